@@ -1,0 +1,53 @@
+#pragma once
+// What every procedure of the program reaches: the app folder, the seams that tests replace, and the
+// program-wide state that lives as long as the process.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+namespace dw {
+
+class Dialogs;
+class Processes;
+class Log;
+class DirectoryConnection;
+class WorkStationInfo;
+class MailSession;
+
+struct AppContext {
+    // Folder of the program's files (executable, templates, work folders); no trailing separator.
+    QString appFolder;
+    Dialogs* dialogs = nullptr;
+    Processes* processes = nullptr;
+    Log* log = nullptr;
+    // Per-user settings file; empty means the user's own settings store (organisation and
+    // application "Dredgewell"). Tests pass a file of their own.
+    QString settingsFile;
+    // The machine-wide store of saved logins (an INI file in a machine-wide location).
+    QString machineStoreFile;
+    // Ends the process at once. Never returns: tests install one that throws ProcessEnded.
+    std::function<void(int)> endProcess;
+
+    // Program-wide state.
+    QString MessageStoreConnectString; // full path of the current message store; empty until one is made
+    QString BackupTarPath;             // the backup opened last
+    std::shared_ptr<DirectoryConnection> cnRemoteDB;
+    QString strRemoteConnectString;    // holds the password: never logged, never shown
+    std::shared_ptr<WorkStationInfo> oWorkStation;
+    std::shared_ptr<MailSession> mailSession;
+
+    // appFolder + "/" + name
+    QString appPath(const QString& name) const;
+    std::unique_ptr<QSettings> settings() const;
+};
+
+// Thrown by a test's endProcess so that the code after an exit path never runs.
+struct ProcessEnded {
+    int code = 0;
+};
+
+} // namespace dw

@@ -1,0 +1,41 @@
+#pragma once
+// Message boxes and the open-file dialog. Logic talks to this interface only; the window uses the Qt
+// implementation and tests answer from a script.
+
+#include <QString>
+
+class QWidget;
+
+namespace dw {
+
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+struct OpenFileRequest {
+    QString title;
+    QString folder;  // initial folder
+    QString filter;  // e.g. "Quorvel Backup TAR files | *.tar"
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A message box. An empty title means the program's own title.
+    virtual MsgAnswer message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                              const QString& title = QString()) = 0;
+    // The chosen file's full path, or an empty text when the user cancelled.
+    virtual QString openFile(const OpenFileRequest& request) = 0;
+};
+
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    MsgAnswer message(const QString& text, MsgButtons buttons, const QString& title) override;
+    QString openFile(const OpenFileRequest& request) override;
+
+private:
+    QWidget* m_parent;
+};
+
+} // namespace dw

@@ -1,0 +1,87 @@
+#pragma once
+// The grid every list of the program is shown in: rows and columns from 0, row 0 the one fixed header
+// row, data rows 1 to RowCount - 1, columns found again by key.
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QTableWidget;
+
+namespace dw {
+
+class Grid {
+public:
+    // CellProperty selectors.
+    static constexpr int CellText = 0;
+    static constexpr int CellChecked = 5;
+    // DrawMode values.
+    static constexpr int DrawSuspended = 0;
+    static constexpr int DrawOn = 2;
+
+    virtual ~Grid() = default;
+
+    // Rows including the header row; writing 1 removes every data row.
+    virtual int RowCount() const = 0;
+    virtual void setRowCount(int rows) = 0;
+    virtual int ColumnCount() const = 0;
+    virtual void setColumnCount(int columns) = 0;
+    // Below 1: no data row selected. Writing 0 makes the header row current.
+    virtual int CurrentRow() const = 0;
+    virtual void setCurrentRow(int row) = 0;
+    virtual int DrawMode() const = 0;
+    virtual void setDrawMode(int mode) = 0;
+    // Adds a row at the end whose first cell holds the text. The first data row appended to a grid
+    // with only its header row becomes current.
+    virtual void AppendRow(const QString& text) = 0;
+    virtual void FitColumns(int first, int last) = 0;
+    // Selector CellText: the cell's text (any value, shown as text). Selector CellChecked: the check
+    // state, 0 or 1 (writing true or false sets it).
+    virtual QVariant CellProperty(int selector, int row, int column) const = 0;
+    virtual void setCellProperty(int selector, int row, int column, const QVariant& value) = 0;
+    virtual QString ColumnKey(int column) const = 0;
+    virtual void setColumnKey(int column, const QString& key) = 0;
+    // -1 when no column carries the key.
+    virtual int ColumnIndexOfKey(const QString& key) const = 0;
+    virtual bool ColumnHidden(int column) const = 0;
+    virtual void setColumnHidden(int column, bool hidden) = 0;
+
+    // Notifications.
+    std::function<void()> onCurrentRowChanged;
+    std::function<void()> onDoubleClick;
+};
+
+// The grid on a QTableWidget: row 0 is the table's horizontal header, grid row r >= 1 is table row
+// r - 1. Keys are kept on the header items.
+class TableGrid : public Grid {
+public:
+    explicit TableGrid(QTableWidget* table);
+    QTableWidget* table() const { return m_table; }
+
+    int RowCount() const override;
+    void setRowCount(int rows) override;
+    int ColumnCount() const override;
+    void setColumnCount(int columns) override;
+    int CurrentRow() const override;
+    void setCurrentRow(int row) override;
+    int DrawMode() const override { return m_drawMode; }
+    void setDrawMode(int mode) override;
+    void AppendRow(const QString& text) override;
+    void FitColumns(int first, int last) override;
+    QVariant CellProperty(int selector, int row, int column) const override;
+    void setCellProperty(int selector, int row, int column, const QVariant& value) override;
+    QString ColumnKey(int column) const override;
+    void setColumnKey(int column, const QString& key) override;
+    int ColumnIndexOfKey(const QString& key) const override;
+    bool ColumnHidden(int column) const override;
+    void setColumnHidden(int column, bool hidden) override;
+
+private:
+    void checkCell(int row, int column) const;
+
+    QTableWidget* m_table;
+    int m_drawMode = DrawOn;
+};
+
+} // namespace dw

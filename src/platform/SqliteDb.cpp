@@ -1,0 +1,236 @@
+#include "platform/SqliteDb.h"
+
+#include "support/ErrorReport.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace dw {
+
+namespace {
+
+// The column's declared type decides the type code a reader sees; our text columns are wide text.
+int typeOfColumn(sqlite3_stmt* statement, int i)
+{
+    const char* declared = sqlite3_column_decltype(statement, i);
+    const QByteArray type = declared ? QByteArray(declared).toUpper() : QByteArray();
+    if (type.contains("BOOL"))
+        return AdoType::Boolean;
+    if (type.contains("DATE") || type.contains("TIME"))
+        return AdoType::Date;
+    if (type.contains("INT"))
+        return AdoType::Integer;
+    if (type.contains("REAL") || type.contains("DOUB") || type.contains("FLOA"))
+        return AdoType::Double;
+    if (type.contains("BLOB"))
+        return AdoType::LongVarBinary;
+    if (!type.isEmpty())
+        return AdoType::VarWChar;
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_INTEGER:
+        return AdoType::Integer;
+    case SQLITE_FLOAT:
+        return AdoType::Double;
+    case SQLITE_BLOB:
+        return AdoType::LongVarBinary;
+    default:
+        return AdoType::VarWChar;
+    }
+}
+
+QVariant readColumn(sqlite3_stmt* statement, int i, int type)
+{
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        if (type == AdoType::Boolean)
+            return sqlite3_column_int64(statement, i) != 0;
+        return QVariant(qlonglong(sqlite3_column_int64(statement, i)));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, i);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, i)),
+                          sqlite3_column_bytes(statement, i));
+    default: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                               sqlite3_column_bytes(statement, i));
+        if (type == AdoType::Date) {
+            const QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+            if (when.isValid())
+                return when;
+        }
+        return text;
+    }
+    }
+}
+
+void bindValue(const SqliteDb& db, sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(statement, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            // Stored as local date and time text, as the stores keep their dates.
+            const QByteArray text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        db.fail(rc);
+}
+
+} // namespace
+
+void SqliteDb::Closer::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+SqliteDb::SqliteDb(const QString& path)
+{
+    if (!QFile::exists(path))
+        throw Failure(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    m_db.reset(db);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_busy_timeout(db, 5000);
+}
+
+SqliteDb::~SqliteDb() = default;
+
+void SqliteDb::fail(int rc) const
+{
+    const char* message = m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(rc);
+    throw Failure(ErrFileAccess, QString::fromUtf8(message));
+}
+
+void SqliteDb::exec(const QString& sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db.get(), sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw Failure(ErrFileAccess, message);
+    }
+}
+
+SqliteStatement SqliteDb::prepare(const QString& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db.get(), sql.toUtf8().constData(), -1, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return SqliteStatement(*this, statement);
+}
+
+RecordSet SqliteDb::query(const QString& sql, const QVariantList& params)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (const int rc = sqlite3_prepare_v2(m_db.get(), sql.toUtf8().constData(), -1, &raw, nullptr); rc != SQLITE_OK)
+        fail(rc);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, &sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(*this, raw, i + 1, params[i]);
+
+    const int columns = sqlite3_column_count(raw);
+    QVector<RecordField> fields;
+    QVector<int> types;
+    for (int i = 0; i < columns; ++i) {
+        fields.append({QString::fromUtf8(sqlite3_column_name(raw, i)), 0});
+        types.append(-1);
+    }
+    QVector<QVector<QVariant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        QVector<QVariant> row(columns);
+        for (int i = 0; i < columns; ++i) {
+            if (types[i] < 0)
+                types[i] = typeOfColumn(raw, i);
+            row[i] = readColumn(raw, i, types[i]);
+        }
+        rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    for (int i = 0; i < columns; ++i)
+        fields[i].type = types[i] >= 0 ? types[i] : typeOfColumn(raw, i);
+    return RecordSet(std::move(fields), std::move(rows));
+}
+
+void SqliteDb::run(const QString& sql, const QVariantList& params)
+{
+    prepare(sql).run(params);
+}
+
+SqliteStatement::SqliteStatement(const SqliteDb& db, sqlite3_stmt* statement) : m_db(&db), m_statement(statement) {}
+
+void SqliteStatement::bind(const QVariantList& params)
+{
+    sqlite3_reset(m_statement.get());
+    sqlite3_clear_bindings(m_statement.get());
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(*m_db, m_statement.get(), i + 1, params[i]);
+}
+
+void SqliteStatement::run(const QVariantList& params)
+{
+    bind(params);
+    const int rc = sqlite3_step(m_statement.get());
+    sqlite3_reset(m_statement.get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        m_db->fail(rc);
+}
+
+bool SqliteStatement::first(const QVariantList& params)
+{
+    bind(params);
+    const int rc = sqlite3_step(m_statement.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    sqlite3_reset(m_statement.get());
+    if (rc != SQLITE_DONE)
+        m_db->fail(rc);
+    return false;
+}
+
+QVariant SqliteStatement::column(int i) const
+{
+    return readColumn(m_statement.get(), i, typeOfColumn(m_statement.get(), i));
+}
+
+} // namespace dw

@@ -1,0 +1,64 @@
+#pragma once
+// The local stores (message stores, saved logins) are SQLite files. One owner of the handle; every
+// value goes in as a bound parameter.
+
+#include "platform/RecordSet.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dw {
+
+class SqliteStatement;
+
+class SqliteDb {
+public:
+    // Opens an existing file (read-write). Throws Failure when it cannot be opened.
+    explicit SqliteDb(const QString& path);
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Runs statements without results. Throws Failure on error.
+    void exec(const QString& sql);
+    // Runs one statement with "?" parameters and returns its rows as a record set.
+    RecordSet query(const QString& sql, const QVariantList& params = {});
+    // Runs one statement with "?" parameters that returns no rows.
+    void run(const QString& sql, const QVariantList& params = {});
+    // A statement kept prepared for repeated use (the import's inserts).
+    SqliteStatement prepare(const QString& sql);
+
+    sqlite3* handle() const { return m_db.get(); }
+    [[noreturn]] void fail(int rc) const;
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> m_db;
+};
+
+class SqliteStatement {
+public:
+    SqliteStatement(const SqliteDb& db, sqlite3_stmt* statement);
+    // Binds the values to parameters 1..n, runs to completion and resets for the next use.
+    void run(const QVariantList& params);
+    // Binds, and steps once; true when a row is there (read it with column()).
+    bool first(const QVariantList& params);
+    QVariant column(int i) const;
+
+private:
+    void bind(const QVariantList& params);
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    const SqliteDb* m_db;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+};
+
+} // namespace dw

@@ -1,0 +1,182 @@
+#include "shell/MainWindow.h"
+
+#include "import/BackupLoader.h"
+#include "platform/Dialogs.h"
+#include "support/ErrorReport.h"
+#include "support/Log.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace dw {
+
+namespace {
+// Design-time geometry is in twips; 15 twips make one pixel at 96 dots per inch.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+} // namespace
+
+frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Dredgewell"));
+    buildControls();
+    buildMenus();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls()
+{
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    client->setFixedSize(17835 / 15, 6285 / 15);
+
+    auto label = [client](const char* name, const QString& text, QRect where) {
+        auto* l = new QLabel(text, client);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(where);
+        return l;
+    };
+    lblUserCount = label("lblUserCount", QStringLiteral("User Count:"), twips(60, 120, 855, 195));
+    txtObjectCount = label("txtObjectCount", QStringLiteral("0"), twips(960, 120, 1215, 195));
+    lblMessages = label("lblMessages", QStringLiteral("Messages:"), twips(7080, 120, 795, 225));
+    txtMessageCount = label("txtMessageCount", QStringLiteral("0"), twips(7920, 120, 1035, 195));
+
+    gridSubscribersTable = new QTableWidget(client);
+    gridSubscribersTable->setObjectName(QStringLiteral("gridSubscribers"));
+    gridSubscribersTable->setGeometry(twips(60, 420, 6915, 5835));
+    m_gridSubscribers = std::make_unique<TableGrid>(gridSubscribersTable);
+
+    imgSplitter_Vertical = new QWidget(client);
+    imgSplitter_Vertical->setObjectName(QStringLiteral("imgSplitter_Vertical"));
+    imgSplitter_Vertical->setGeometry(twips(6960, 60, 90, 6165));
+    imgSplitter_Vertical->setCursor(Qt::SplitHCursor);
+
+    gridMessagesTable = new QTableWidget(client);
+    gridMessagesTable->setObjectName(QStringLiteral("gridMessages"));
+    gridMessagesTable->setGeometry(twips(7080, 420, 10695, 5115));
+    m_gridMessages = std::make_unique<TableGrid>(gridMessagesTable);
+
+    auto button = [client](const char* name, const QString& text, QRect where) {
+        auto* b = new QPushButton(text, client);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(where);
+        return b;
+    };
+    cmdExtractWAVFile = button("cmdExtractWAVFile", QStringLiteral("&Extract Message Locally"), twips(7080, 5700, 2175, 495));
+    cmdRestoreMessages = button("cmdRestoreMessages", QStringLiteral("&Restore Message to Convox"), twips(9360, 5700, 2475, 495));
+    cmdExit = button("cmdExit", QStringLiteral("E&xit"), twips(16740, 5700, 1035, 495));
+
+    connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExit_Click);
+    connect(cmdExtractWAVFile, &QPushButton::clicked, this, &frmMain::cmdExtractWAVFile_Click);
+    connect(cmdRestoreMessages, &QPushButton::clicked, this, &frmMain::cmdRestoreMessages_Click);
+}
+
+void frmMain::buildMenus()
+{
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuOpenDB = mnuFile->addAction(QStringLiteral("&Open Quorvel backup"), this, &frmMain::mnuOpenDB_Click);
+    mnuOpenDB->setObjectName(QStringLiteral("mnuOpenDB"));
+    mnuFile->addSeparator();
+    mnuExit = mnuFile->addAction(QStringLiteral("&Exit"), this, &frmMain::mnuExit_Click);
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpItem = mnuHelp->addAction(QStringLiteral("Help"), this, &frmMain::mnuHelpItem_Click);
+    mnuHelpItem->setObjectName(QStringLiteral("mnuHelpItem"));
+    mnuHelp->addSeparator();
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"), this, &frmMain::mnuAbout_Click);
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    mnuHelp->addSeparator();
+    mnuCheckForUpdates = mnuHelp->addAction(QStringLiteral("Chec&k for updated version"), this, &frmMain::mnuCheckForUpdates_Click);
+    mnuCheckForUpdates->setObjectName(QStringLiteral("mnuCheckForUpdates"));
+}
+
+void frmMain::reportLoadError(const Failure& failure)
+{
+    m_ctx.dialogs->message(numberedReport(QStringLiteral("(error):"), failure, QStringLiteral("Form_Load"),
+                                          OwnerKind::Form, QStringLiteral("frmMain")));
+}
+
+void frmMain::Form_Load()
+{
+    auto step = [this](auto&& body) { runStep(body, [this](const Failure& f) { reportLoadError(f); }); };
+
+    if (!bCanCreateFiles(m_ctx.appFolder)) {
+        m_ctx.dialogs->message(QStringLiteral(
+            "Unable to create log file data under this applications install folder.  Make sure you are running as an "
+            "account that can create files in this location.  If you are running on Vista, be sure to use the 'run as "
+            "administrator' option when launching this tool."));
+        ShutDown();
+        return;
+    }
+    step([this] {
+        if (m_ctx.log && !m_ctx.log->isOpen())
+            m_ctx.log->open(logFilePath(m_ctx.appFolder));
+    });
+    step([this] { m_form.bMovingSplitter = false; });
+    step([this] { LoadSettings(); });
+    step([this] {
+        if (m_form.rsUsers.isOpen())
+            m_form.rsUsers.close();
+    });
+    step([this] { m_form.TotalMessages = 0; });
+    step([this] { ConnectToTARFile(m_ctx, m_form, this); });
+    if (m_ctx.MessageStoreConnectString.isEmpty()) {
+        ShutDown();
+        return;
+    }
+    step([this] { FillSubscriberGrid(); });
+}
+
+void frmMain::FillSubscriberGrid() {}
+
+void frmMain::ShutDown()
+{
+    // Errors are ignored from here on: the process ends in any case.
+    SaveSettings();
+    if (m_ctx.endProcess)
+        m_ctx.endProcess(0);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Closing the window never cancels.
+    event->accept();
+    ShutDown();
+}
+
+void frmMain::cmdExit_Click()
+{
+    ShutDown();
+}
+
+void frmMain::mnuExit_Click()
+{
+    ShutDown();
+}
+
+void frmMain::mnuOpenDB_Click()
+{
+    Form_Load();
+}
+
+void frmMain::cmdExtractWAVFile_Click() {}
+
+void frmMain::cmdRestoreMessages_Click() {}
+
+void frmMain::mnuHelpItem_Click() {}
+
+void frmMain::mnuAbout_Click() {}
+
+void frmMain::mnuCheckForUpdates_Click() {}
+
+} // namespace dw

@@ -1,0 +1,83 @@
+#pragma once
+// frmMain: the main window. Loading it runs the start-up sequence (file-creation check, window
+// settings, the first open-backup dialog and import); every exit path runs ShutDown.
+
+#include "platform/AppContext.h"
+#include "platform/Grid.h"
+#include "platform/MainFormState.h"
+#include "support/ErrorReport.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace dw {
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(AppContext& ctx, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up sequence; ends the process when no backup was opened.
+    void Form_Load();
+    // Saves the window settings and ends the process.
+    void ShutDown();
+    // Window position and size and the splitter's place, from and to the per-user settings.
+    void LoadSettings();
+    void SaveSettings();
+
+    // Lists the owners of the opened backup and the first owner's messages.
+    void FillSubscriberGrid();
+
+    // Event handlers.
+    void cmdExit_Click();
+    void mnuExit_Click();
+    void mnuOpenDB_Click();
+    void cmdExtractWAVFile_Click();
+    void cmdRestoreMessages_Click();
+    void mnuHelpItem_Click();
+    void mnuAbout_Click();
+    void mnuCheckForUpdates_Click();
+
+    MainFormState& form() { return m_form; }
+    Grid& gridSubscribers() { return *m_gridSubscribers; }
+    Grid& gridMessages() { return *m_gridMessages; }
+
+    // Controls, by their names.
+    QTableWidget* gridSubscribersTable;
+    QTableWidget* gridMessagesTable;
+    QLabel* lblUserCount;
+    QLabel* txtObjectCount;
+    QLabel* lblMessages;
+    QLabel* txtMessageCount;
+    QWidget* imgSplitter_Vertical;
+    QPushButton* cmdExtractWAVFile;
+    QPushButton* cmdRestoreMessages;
+    QPushButton* cmdExit;
+    QAction* mnuOpenDB;
+    QAction* mnuExit;
+    QAction* mnuHelpItem;
+    QAction* mnuAbout;
+    QAction* mnuCheckForUpdates;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void reportLoadError(const Failure& failure);
+
+    AppContext& m_ctx;
+    MainFormState m_form;
+    std::unique_ptr<TableGrid> m_gridSubscribers;
+    std::unique_ptr<TableGrid> m_gridMessages;
+};
+
+} // namespace dw

@@ -1,0 +1,57 @@
+#include "support/Log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace dw {
+
+bool Log::open(const QString& path)
+{
+    if (m_file.isOpen())
+        m_file.close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    WriteLogLine(QStringLiteral("[debug] Dredgewell %1.%2.%3 started %4")
+                     .arg(DW_VERSION_MAJOR).arg(DW_VERSION_MINOR).arg(DW_VERSION_PATCH)
+                     .arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    return true;
+}
+
+void Log::WriteLogLine(const QString& text)
+{
+    if (m_capture)
+        m_lines.append(text);
+    if (!m_file.isOpen())
+        return;
+    m_file.write(text.toUtf8());
+    m_file.write("\r\n", 2);
+    m_file.flush();
+}
+
+QString logFilePath(const QString& appFolder)
+{
+    return appFolder + QStringLiteral("/Logs/Dredgewell.log");
+}
+
+bool bCanCreateFiles(const QString& appFolder)
+{
+    const QString path = appFolder + QStringLiteral("/WEXLOR_DIDErivez_Test_temp.txt");
+    QFile file(path);
+    if (file.exists()) {
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        if (!file.remove())
+            return false;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write("test string\r\n") == 13;
+    file.close();
+    if (!written || !QFile::exists(path))
+        return false;
+    return QFile::remove(path);
+}
+
+} // namespace dw

@@ -1,0 +1,41 @@
+#pragma once
+// The program's log: one file under the app folder, one line per call. The server-side procedures
+// write their progress ("[debug]"), problems ("(warning)") and failures ("(error)") here. A line never
+// holds a password or a connect string.
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace dw {
+
+class Log {
+public:
+    // Opens (appends to) the log file, creating its folder. False when it cannot be opened.
+    bool open(const QString& path);
+    bool isOpen() const { return m_file.isOpen(); }
+    QString path() const { return m_file.fileName(); }
+
+    // Writes the text and a line end. Never fails towards the caller: with no open file it does
+    // nothing (but a capturing log still records the line).
+    void WriteLogLine(const QString& text);
+
+    // Tests keep the lines in memory as well.
+    void setCapture(bool on) { m_capture = on; }
+    const QStringList& captured() const { return m_lines; }
+    void clearCaptured() { m_lines.clear(); }
+
+private:
+    QFile m_file;
+    bool m_capture = false;
+    QStringList m_lines;
+};
+
+// The log's place under the app folder.
+QString logFilePath(const QString& appFolder);
+
+// The start-up check: a test file in the app folder (the folder the program writes to) can be
+// created, written, closed and deleted.
+bool bCanCreateFiles(const QString& appFolder);
+
+} // namespace dw

@@ -1,0 +1,110 @@
+#include "shell/MainWindow.h"
+
+#include "TestContext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using dw::test::TestContext;
+
+using dw::test::application;
+
+namespace {
+const QString StartUpMessage = QStringLiteral(
+    "Unable to create log file data under this applications install folder.  Make sure you are running as an account "
+    "that can create files in this location.  If you are running on Vista, be sure to use the 'run as administrator' "
+    "option when launching this tool.");
+} // namespace
+
+TEST(StartUp, FailingFileCheckShowsTheMessageAndEndsBeforeSettingsAreRead)
+{
+    application();
+    TestContext t;
+    QFile blocker(t.ctx.appFolder + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString settingsFile = t.ctx.settingsFile;
+    t.ctx.appFolder += "/blocker/app"; // a folder under a file: nothing can be created there
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.setValue("Form/Left", "4500");
+    }
+    frmMain window(t.ctx);
+    EXPECT_THROW(window.Form_Load(), ProcessEnded);
+    EXPECT_EQ(t.dialogs.texts(), QStringList{StartUpMessage});
+    EXPECT_TRUE(t.dialogs.fileRequests.isEmpty());
+    // The stored position was never applied: ShutDown saved the untouched one over it.
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    EXPECT_EQ(settings.value("Form/Left").toString(), "0");
+}
+
+TEST(StartUp, CancellingTheFirstOpenDialogEndsWithoutShowingTheWindow)
+{
+    application();
+    TestContext t;
+    frmMain window(t.ctx);
+    EXPECT_THROW(window.Form_Load(), ProcessEnded);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(t.dialogs.fileRequests.size(), 1);
+    EXPECT_EQ(t.dialogs.fileRequests[0].title, "Select Quorvel backup file to view");
+    EXPECT_EQ(t.dialogs.fileRequests[0].filter, "Quorvel Backup TAR files | *.tar");
+    EXPECT_EQ(t.dialogs.fileRequests[0].folder, t.ctx.appFolder);
+    EXPECT_TRUE(t.dialogs.shown.isEmpty());
+    // ShutDown saved the settings on its way out.
+    QSettings settings(t.ctx.settingsFile, QSettings::IniFormat);
+    EXPECT_TRUE(settings.contains("Form/width"));
+    EXPECT_TRUE(settings.contains("Splitter/left"));
+}
+
+TEST(ShutDown, EveryExitPathSavesTheSettingsAndEnds)
+{
+    application();
+    const std::function<void(frmMain&)> exits[] = {
+        [](frmMain& w) { w.cmdExit->click(); },
+        [](frmMain& w) { w.mnuExit->trigger(); },
+        [](frmMain& w) { w.close(); },
+    };
+    for (const auto& exitPath : exits) {
+        TestContext t;
+        int ended = 0;
+        t.ctx.endProcess = [&ended](int) { ++ended; };
+        frmMain window(t.ctx);
+        window.show();
+        exitPath(window);
+        EXPECT_EQ(ended, 1);
+        QSettings settings(t.ctx.settingsFile, QSettings::IniFormat);
+        EXPECT_TRUE(settings.contains("Form/Left"));
+    }
+}
+
+TEST(MainWindow, HasTheDocumentedCaptionControlsAndMenus)
+{
+    application();
+    TestContext t;
+    frmMain window(t.ctx);
+    EXPECT_EQ(window.windowTitle(), "Dredgewell");
+    EXPECT_EQ(window.cmdExtractWAVFile->text(), "&Extract Message Locally");
+    EXPECT_EQ(window.cmdRestoreMessages->text(), "&Restore Message to Convox");
+    EXPECT_EQ(window.cmdExit->text(), "E&xit");
+    EXPECT_EQ(window.lblUserCount->text(), "User Count:");
+    EXPECT_EQ(window.lblMessages->text(), "Messages:");
+    EXPECT_EQ(window.txtObjectCount->text(), "0");
+    EXPECT_EQ(window.txtMessageCount->text(), "0");
+
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions()) {
+        menus << menu->text();
+        for (QAction* item : menu->menu()->actions())
+            menus << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    EXPECT_EQ(menus, QStringList({"&File", "&Open Quorvel backup", "-", "&Exit", "&Help", "Help", "-", "&About", "-",
+                                  "Chec&k for updated version"}));
+}
