@@ -37,6 +37,7 @@ struct AppContext {
     QString BackupTarPath;             // the backup opened last
     std::shared_ptr<DirectoryConnection> cnRemoteDB;
     QString strRemoteConnectString;    // holds the password: never logged, never shown
+    QString remoteServerName;          // the login dialog's server box at the last successful login (the SMTP host)
     std::shared_ptr<WorkStationInfo> oWorkStation;
     std::shared_ptr<MailSession> mailSession;
 

@@ -1,0 +1,32 @@
+#pragma once
+// The archive component: extracts the members of a backup TAR (plain or gzip-compressed) whose names
+// match a pattern into one folder. Used in this order: setExtractionFolder, setOption(1),
+// setPattern, extract.
+
+#include <QString>
+
+namespace dw {
+
+class ArchiveExtractor {
+public:
+    // Full path of the folder the members are written to; the caller has prepared it.
+    void setExtractionFolder(const QString& folder) { m_folder = folder; }
+    // 1: every member lands directly in the folder under its bare file name.
+    void setOption(int option) { m_option = option; }
+    // "*" stands for any run of characters (also across "/"); letters match without regard to case.
+    void setPattern(const QString& pattern) { m_pattern = pattern; }
+    // Message store whose member index (name and offset of every member, kept by the import) may be
+    // used instead of scanning the whole archive. Empty: always scan.
+    void setMemberIndexStore(const QString& storePath) { m_indexStore = storePath; }
+
+    // Extracts the matching regular files; returns how many were written. Failures count as 0.
+    int extract(const QString& tarPath);
+
+private:
+    QString m_folder;
+    int m_option = 0;
+    QString m_pattern;
+    QString m_indexStore;
+};
+
+} // namespace dw

@@ -1,0 +1,37 @@
+#include "remote/RemoteDB.h"
+
+#include "remote/DirectoryConnection.h"
+#include "support/ErrorReport.h"
+#include "support/Log.h"
+
+namespace dw {
+
+namespace {
+// A number as the reports write it: a blank before a non-negative number, a minus sign otherwise.
+QString signedNumberText(int number)
+{
+    return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number);
+}
+} // namespace
+
+bool bOpenRecordset(AppContext& ctx, RecordSet* recordSet, const QString& statement, QString& errorText,
+                    const QVariantList& params)
+{
+    errorText.clear();
+    if (!recordSet || statement.size() < 5)
+        return false;
+    ctx.log->WriteLogLine(QStringLiteral("[debug] recordset open command=") + statement);
+    try {
+        if (!ctx.cnRemoteDB || !ctx.cnRemoteDB->isOpen())
+            throw Failure(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                                               "closed or invalid in this context."));
+        *recordSet = ctx.cnRemoteDB->query(statement, params);
+    } catch (const Failure& failure) {
+        errorText = signedNumberText(failure.number()) + QLatin1Char(':') + failure.description();
+        ctx.log->WriteLogLine(QStringLiteral("(error) in bOpenRecordset on modRemoteDB:") + errorText);
+        ctx.log->WriteLogLine(QStringLiteral("Query that issued the error=") + statement);
+    }
+    return recordSet->isOpen();
+}
+
+} // namespace dw
