@@ -22,6 +22,7 @@ bool bOpenRecordset(AppContext& ctx, RecordSet* recordSet, const QString& statem
         return false;
     ctx.log->WriteLogLine(QStringLiteral("[debug] recordset open command=") + statement);
     try {
+        recordSet->close();
         if (!ctx.cnRemoteDB || !ctx.cnRemoteDB->isOpen())
             throw Failure(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
                                                "closed or invalid in this context."));
