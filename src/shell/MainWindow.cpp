@@ -3,6 +3,7 @@
 #include "import/BackupLoader.h"
 #include "platform/Dialogs.h"
 #include "support/ErrorReport.h"
+#include "support/Help.h"
 #include "support/Log.h"
 
 #include <QCloseEvent>
@@ -173,7 +174,10 @@ void frmMain::cmdExtractWAVFile_Click() {}
 
 void frmMain::cmdRestoreMessages_Click() {}
 
-void frmMain::mnuHelpItem_Click() {}
+void frmMain::mnuHelpItem_Click()
+{
+    LaunchHelp(m_ctx, this);
+}
 
 void frmMain::mnuAbout_Click() {}
 

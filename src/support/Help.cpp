@@ -1,0 +1,33 @@
+#include "support/Help.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Processes.h"
+#include "support/ErrorReport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace dw {
+
+QString helpFilePath(const AppContext& ctx)
+{
+    return QDir::toNativeSeparators(ctx.appPath(QStringLiteral("Help/Dredgewell.htm")));
+}
+
+void LaunchHelp(AppContext& ctx, QWidget* /*owner*/)
+{
+    const auto onError = [&ctx](const Failure& f) {
+        ctx.dialogs->message(numberedReport(QStringLiteral("Error "), f, QStringLiteral("LaunchHelp"),
+                                            OwnerKind::Module, QStringLiteral("Module1")));
+    };
+    runStep([&] {
+        const QString path = helpFilePath(ctx);
+        if (QFileInfo(path).isFile())
+            ctx.processes->openWithDesktop(QUrl::fromLocalFile(path));
+        else
+            ctx.dialogs->message(QStringLiteral("Could not find help file at:") + path);
+    }, onError);
+}
+
+} // namespace dw

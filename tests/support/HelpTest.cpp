@@ -1,0 +1,39 @@
+#include "support/Help.h"
+
+#include "shell/MainWindow.h"
+
+#include "TestContext.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using dw::test::TestContext;
+
+TEST(Help, MissingPageNamesTheFullPathTried)
+{
+    TestContext t(false);
+    LaunchHelp(t.ctx, nullptr);
+    EXPECT_EQ(t.dialogs.texts(),
+              QStringList{"Could not find help file at:" + QDir::toNativeSeparators(t.ctx.appFolder) + "/Help/Dredgewell.htm"});
+    EXPECT_TRUE(t.processes.opened.isEmpty());
+}
+
+TEST(Help, OpensThePageWithTheDesktopFromTheMenu)
+{
+    dw::test::application();
+    TestContext t(false);
+    ASSERT_TRUE(QDir(t.ctx.appFolder).mkpath("Help"));
+    QFile page(t.ctx.appPath("Help/Dredgewell.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+
+    frmMain window(t.ctx);
+    window.mnuHelpItem->trigger();
+    EXPECT_TRUE(t.dialogs.shown.isEmpty());
+    ASSERT_EQ(t.processes.opened.size(), 1);
+    EXPECT_EQ(t.processes.opened[0], QUrl::fromLocalFile(t.ctx.appFolder + "/Help/Dredgewell.htm"));
+}
