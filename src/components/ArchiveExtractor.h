@@ -11,7 +11,8 @@ class ArchiveExtractor {
 public:
     // Full path of the folder the members are written to; the caller has prepared it.
     void setExtractionFolder(const QString& folder) { m_folder = folder; }
-    // 1: every member lands directly in the folder under its bare file name.
+    // 1: every member lands directly in the folder under its bare file name. It is the only option:
+    // with any other value extract writes nothing and returns 0.
     void setOption(int option) { m_option = option; }
     // "*" stands for any run of characters (also across "/"); letters match without regard to case.
     void setPattern(const QString& pattern) { m_pattern = pattern; }
@@ -20,6 +21,10 @@ public:
     void setMemberIndexStore(const QString& storePath) { m_indexStore = storePath; }
 
     // Extracts the matching regular files; returns how many were written. Failures count as 0.
+    // Directories, links, devices and fifos are never written; a file is created only inside the
+    // folder (never through a link there). Of several members with the same bare name the first
+    // is written and the others are skipped. A member cut short by a damaged archive is removed
+    // and not counted; the members before it stay.
     int extract(const QString& tarPath);
 
 private:
