@@ -17,6 +17,7 @@ enum ErrorNumber : int {
     ErrFileNotFound = 53,
     ErrFileAccess = 75,
     ErrPathNotFound = 76,
+    ErrInvalidUseOfNull = 94,
     ErrRegistryKey = 1001,
     ErrNoCurrentRecord = 3021,
     ErrItemNotFound = 3265,
