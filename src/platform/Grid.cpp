@@ -1,5 +1,6 @@
 #include "platform/Grid.h"
 
+#include "platform/ValueText.h"
 #include "support/ErrorReport.h"
 
 #include <QHeaderView>
@@ -128,9 +129,11 @@ void TableGrid::setCellProperty(int selector, int row, int column, const QVarian
     if (selector == CellChecked) {
         const bool checked = value.typeId() == QMetaType::Bool ? value.toBool() : value.toInt() != 0;
         item->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
+        // The grids are read-only: a check box shows a stored flag, the user does not toggle it.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         return;
     }
-    item->setText(value.isNull() ? QString() : value.toString());
+    item->setText(valueText(value));
 }
 
 QString TableGrid::ColumnKey(int column) const
