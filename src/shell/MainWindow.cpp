@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "browse/SubscriberViews.h"
 #include "import/BackupLoader.h"
 #include "platform/Dialogs.h"
 #include "support/ErrorReport.h"
@@ -63,6 +64,8 @@ void frmMain::buildControls()
     gridMessagesTable->setObjectName(QStringLiteral("gridMessages"));
     gridMessagesTable->setGeometry(twips(7080, 420, 10695, 5115));
     m_gridMessages = std::make_unique<TableGrid>(gridMessagesTable);
+    designMessageGrid(*m_gridMessages, gridMessagesTable);
+    m_gridSubscribers->onCurrentRowChanged = [this] { gridSubscribers_CurrentRowChanged(m_ctx, viewControls()); };
 
     auto button = [client](const char* name, const QString& text, QRect where) {
         auto* b = new QPushButton(text, client);
@@ -138,7 +141,15 @@ void frmMain::Form_Load()
     step([this] { FillSubscriberGrid(); });
 }
 
-void frmMain::FillSubscriberGrid() {}
+SubscriberViewControls frmMain::viewControls()
+{
+    return {*m_gridSubscribers, *m_gridMessages, txtObjectCount, txtMessageCount};
+}
+
+void frmMain::FillSubscriberGrid()
+{
+    dw::FillSubscriberGrid(m_ctx, m_form.rsUsers, viewControls());
+}
 
 void frmMain::ShutDown()
 {

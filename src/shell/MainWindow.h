@@ -18,6 +18,8 @@ class QTableWidget;
 
 namespace dw {
 
+struct SubscriberViewControls;
+
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -73,6 +75,7 @@ private:
     void buildControls();
     void buildMenus();
     void reportLoadError(const Failure& failure);
+    SubscriberViewControls viewControls();
 
     AppContext& m_ctx;
     MainFormState m_form;
