@@ -31,7 +31,6 @@ class ViewsFixture {
 public:
     ViewsFixture()
     {
-        test::application();
         const QString folder = t.appFolder() + "/MessageMDBs";
         QDir().mkpath(folder);
         storePath = folder + "/backup.tar.MDB";
@@ -77,6 +76,7 @@ public:
     }
     QString messageCount() const { return window.txtMessageCount->text(); }
 
+    QApplication& app = test::application();
     TestContext t;
     mutable frmMain window{t.ctx};
     QString storePath;
