@@ -228,6 +228,11 @@ bool SqliteStatement::first(const QVariantList& params)
     return false;
 }
 
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_statement.get());
+}
+
 QVariant SqliteStatement::column(int i) const
 {
     return readColumn(m_statement.get(), i, typeOfColumn(m_statement.get(), i));

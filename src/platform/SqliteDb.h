@@ -51,6 +51,8 @@ public:
     // Binds, and steps once; true when a row is there (read it with column()).
     bool first(const QVariantList& params);
     QVariant column(int i) const;
+    // Ends a read started by first(), so the statement holds no lock until its next use.
+    void reset();
 
 private:
     void bind(const QVariantList& params);

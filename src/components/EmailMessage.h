@@ -1,0 +1,52 @@
+#pragma once
+// Our e-mail object for reading stored messages: parses a message's header block from memory (the
+// body is never needed to list a message) and answers header values, sender, subject and date.
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+typedef struct _GMimeMessage GMimeMessage;
+
+namespace dw {
+
+class EmailMessage {
+public:
+    EmailMessage();
+    ~EmailMessage();
+    EmailMessage(const EmailMessage&) = delete;
+    EmailMessage& operator=(const EmailMessage&) = delete;
+
+    // Parses the header block of text (everything before the first empty line; the whole text when
+    // there is none). False when no message could be made of it; the getters then answer "".
+    bool loadHeaders(QByteArrayView text);
+
+    // A header's value by name (letter case ignored; the first of repeated headers): unfolded,
+    // encoded words decoded, surrounding whitespace removed. "" when absent.
+    QString header(const char* name) const;
+    // The same value as written: quotes and encoded words kept, unfolded, surrounding whitespace
+    // removed. 8-bit bytes are read as UTF-8, or as windows-1252 when they are not UTF-8.
+    QString rawHeader(const char* name) const;
+
+    QString fromAddress() const;
+    QString fromName() const;
+    QString subject() const;
+    // The Date header in UTC; invalid when missing or unreadable.
+    QDateTime dateUtc() const;
+
+private:
+    struct Unref {
+        void operator()(GMimeMessage* message) const;
+    };
+    std::unique_ptr<GMimeMessage, Unref> m_message;
+};
+
+// The header block of a message text: up to (not including) the first empty line.
+QByteArrayView headerBlock(QByteArrayView text);
+
+// 8-bit text as UTF-8 when it is valid UTF-8, otherwise as windows-1252.
+QString decodeHeaderBytes(QByteArrayView bytes);
+
+} // namespace dw

@@ -1,0 +1,151 @@
+#include "import/DumpReader.h"
+
+#include <QIODevice>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace dw {
+
+namespace {
+
+constexpr qsizetype ReadBlock = 1 << 20;
+constexpr int ProgressEvery = 40;
+constexpr int MessageField = 11;
+
+// True when the byte at pos is escaped: an odd run of backslashes stands right before it.
+bool isEscaped(const char* data, qsizetype start, qsizetype pos)
+{
+    qsizetype run = 0;
+    while (pos - run > start && data[pos - run - 1] == '\\')
+        ++run;
+    return run % 2 == 1;
+}
+
+// Whether the decoded text so far ends with an empty line (the end of the header block).
+bool endsHeaderBlock(const char* text, qsizetype length)
+{
+    if (length < 1 || text[length - 1] != '\n')
+        return false;
+    if (length == 1 || text[length - 2] == '\n')
+        return true;
+    return text[length - 2] == '\r' && (length == 2 || text[length - 3] == '\n');
+}
+
+} // namespace
+
+void ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
+{
+    char* data = record.data();
+    const qsizetype size = qsizetype(record.size());
+    qsizetype i = 0;
+
+    // Skip fields 0..10 (short ones), honouring the escapes.
+    for (int field = 0; field < MessageField; ++field) {
+        while (i < size && data[i] != '|')
+            i += data[i] == '\\' ? 2 : 1;
+        if (i >= size)
+            return; // fewer than 12 fields
+        ++i;
+    }
+
+    // Decode field 11 in place (decoding only shortens it) until its end, or until the header block is
+    // complete and the text is long enough to count as a message.
+    char* out = data + i;
+    qsizetype written = 0;
+    bool headerDone = false;
+    while (i < size) {
+        // Copy the plain run up to the next backslash or "|".
+        qsizetype next = i;
+        while (next < size && data[next] != '\\' && data[next] != '|')
+            ++next;
+        std::memmove(out + written, data + i, size_t(next - i));
+        written += next - i;
+        i = next;
+        if (i >= size || data[i] == '|')
+            break;
+        // A backslash: the next byte is data; a lone backslash at the end stays as it is.
+        const char escaped = (i + 1 < size) ? data[i + 1] : '\\';
+        out[written++] = escaped;
+        i += 2;
+        if (escaped == '\n' && endsHeaderBlock(out, written))
+            headerDone = true;
+        if (headerDone && written > 10)
+            break;
+    }
+    if (written <= 10)
+        return;
+    sink(QByteArrayView(out, written));
+}
+
+int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress)
+{
+    const qint64 total = dump.isSequential() ? 0 : dump.size();
+    qint64 done = 0;
+    int recordCount = 0;
+    int progressCount = 0;
+
+    // buffer[recordStart, used) holds the record being read; lines are searched from scanFrom.
+    std::vector<char> buffer;
+    qsizetype recordStart = 0;
+    qsizetype scanFrom = 0;
+    qsizetype used = 0;
+
+    const auto completeRecord = [&](qsizetype end) {
+        ++recordCount;
+        if (++progressCount >= ProgressEvery) {
+            progressCount = 0;
+            if (progress)
+                progress->recordsProcessed(recordCount);
+        }
+        ProcessBodyPartRecord(std::span<char>(buffer.data() + recordStart, size_t(end - recordStart)), sink);
+    };
+
+    try {
+        for (;;) {
+            // Keep only the open record, then read the next block behind it.
+            if (recordStart > 0) {
+                std::memmove(buffer.data(), buffer.data() + recordStart, size_t(used - recordStart));
+                used -= recordStart;
+                scanFrom -= recordStart;
+                recordStart = 0;
+            }
+            if (qsizetype(buffer.size()) < used + ReadBlock)
+                buffer.resize(size_t(used + ReadBlock));
+            const qint64 got = dump.read(buffer.data() + used, ReadBlock);
+            if (got <= 0)
+                break; // end of the dump, or a read error: never read on from a failed stream
+            used += got;
+            done += got;
+            if (progress)
+                progress->bytesRead(done, total);
+
+            const char* data = buffer.data();
+            while (scanFrom < used) {
+                const void* found = std::memchr(data + scanFrom, '\n', size_t(used - scanFrom));
+                if (!found) {
+                    scanFrom = used;
+                    break;
+                }
+                const qsizetype lineFeed = static_cast<const char*>(found) - data;
+                scanFrom = lineFeed + 1;
+                if (isEscaped(data, recordStart, lineFeed))
+                    continue; // the line break belongs to the data
+                qsizetype end = lineFeed;
+                if (end > recordStart && data[end - 1] == '\r')
+                    --end;
+                completeRecord(end);
+                recordStart = lineFeed + 1;
+            }
+        }
+        // A last line without a line feed is a record of its own, unless it leaves the record open.
+        if (used > recordStart && buffer[size_t(used - 1)] != '\n' && !isEscaped(buffer.data(), recordStart, used))
+            completeRecord(used);
+    } catch (const std::bad_alloc&) {
+        // A record larger than memory: keep what was read before it.
+    }
+    return recordCount;
+}
+
+} // namespace dw

@@ -1,0 +1,40 @@
+#pragma once
+// The body-part dump (tbl_BodyPart.data): one record per logical line, fields separated by "|",
+// field 11 holding a complete MIME message. Backslash escapes the next character: "\|" is a "|" in a
+// field, "\\" a backslash, and a backslash right before the line feed keeps the line break in the data
+// (so CR "\" LF in the dump is CR LF in the message). A record ends at a line feed that is not escaped;
+// a CR right before it belongs to the line end.
+
+#include <QByteArrayView>
+
+#include <functional>
+#include <span>
+
+class QIODevice;
+
+namespace dw {
+
+// Receives the start of a message text: everything up to and including its header block, which is all
+// the import reads of it.
+using MessageSink = std::function<void(QByteArrayView messageText)>;
+
+class DumpProgress {
+public:
+    virtual ~DumpProgress() = default;
+    // Every 40 complete records, before the 40th, 80th, ... is processed.
+    virtual void recordsProcessed(int recordCount) = 0;
+    // After each block read from the dump; total is the dump's size (0 when unknown).
+    virtual void bytesRead(qint64 done, qint64 total) = 0;
+};
+
+// The reading stage: reads the dump as a stream, hands every complete record to
+// ProcessBodyPartRecord and returns the number of complete records (empty ones included). A record
+// still open at the end of the dump is neither counted nor processed. A read error ends the reading
+// with the records read so far.
+int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress);
+
+// Decodes field 11 of one raw record in place and hands the message text to sink, unless the record
+// has fewer than 12 fields or the field has 10 characters or fewer.
+void ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink);
+
+} // namespace dw

@@ -1,0 +1,32 @@
+#pragma once
+// One message text from the dump becomes one Messages row of the store, its owner (the recipient) one
+// Users row per address.
+
+#include "import/MessageStore.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QTimeZone>
+
+namespace dw {
+
+// Where the import writes, and the zone its dates are shown in.
+struct ImportTarget {
+    MessageStoreWriter& store;
+    QTimeZone zone;
+    double& TotalMessages;
+};
+
+// Stores the message unless its object id has fewer than 10 characters or its To header holds no
+// address; adds 1 to TotalMessages for each stored message. Store failures propagate (Failure).
+void ParseMessageRecord(ImportTarget& target, QByteArrayView text);
+
+// Splits a To value of the form "Name" <alias@domain> (or a bare address) into its parts; all three
+// are "" when nothing can be taken from it.
+void ParseAddress(const QString& value, QString& alias, QString& displayName, QString& address);
+
+// Adds the owner unless one with the same address (letter case ignored) is there already.
+void FindOrAddUser(MessageStoreWriter& store, const QString& smtpAddress, const QString& alias,
+                   const QString& displayName);
+
+} // namespace dw

@@ -1,0 +1,125 @@
+#include "import/MessageStore.h"
+
+#include "platform/Dialogs.h"
+#include "support/ErrorReport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace dw {
+
+namespace {
+
+// Rows per transaction: large enough that commits cost nothing next to parsing, small enough that a
+// batch is never a noticeable amount of work.
+constexpr int BatchRows = 1000;
+
+void reportStoreError(AppContext& ctx, const Failure& failure)
+{
+    ctx.dialogs->message(numberedReport(QStringLiteral("(error) "), failure, QStringLiteral("StartNewMessageFile"),
+                                        OwnerKind::Module, QStringLiteral("modSonaraMessages")));
+}
+
+} // namespace
+
+QString messageStorePath(const AppContext& ctx, const QString& backupFileName)
+{
+    return ctx.appPath(QStringLiteral("MessageMDBs/")) + backupFileName + QStringLiteral(".MDB");
+}
+
+bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName)
+{
+    const QString folder = ctx.appPath(QStringLiteral("MessageMDBs"));
+    const QString storePath = messageStorePath(ctx, backupFileName);
+    const QString templatePath = ctx.appPath(QStringLiteral("EmptyMessages.mdb"));
+    const auto report = [&ctx](const Failure& failure) { reportStoreError(ctx, failure); };
+
+    runStep([&] {
+        if (!QDir(folder).exists() && !QDir().mkpath(folder))
+            throw Failure(ErrPathNotFound, QStringLiteral("Path not found: '%1'").arg(folder));
+    }, report);
+
+    if (!QFile::exists(templatePath)) {
+        ctx.dialogs->message(QStringLiteral("Can't find the empty messages MDB file - try reinstalling Dredgewell."));
+        return false;
+    }
+    runStep([&] {
+        if (QFile::exists(storePath)) {
+            QFile old(storePath);
+            old.setPermissions(old.permissions() | QFileDevice::WriteOwner);
+            if (!old.remove())
+                throw Failure(ErrFileAccess, QStringLiteral("Permission denied: %1").arg(old.errorString()));
+        }
+    }, report);
+    const bool copied = runStep([&] {
+        QFile templateFile(templatePath);
+        if (!templateFile.copy(storePath))
+            throw Failure(ErrFileAccess, QStringLiteral("Path/File access error: %1").arg(templateFile.errorString()));
+        // The template may be installed read-only; the store must be writable.
+        QFile::setPermissions(storePath, QFile::permissions(storePath) | QFileDevice::WriteOwner);
+    }, report);
+    ctx.MessageStoreConnectString = storePath;
+    return copied;
+}
+
+MessageStoreWriter::MessageStoreWriter(const QString& storePath)
+    : m_db(storePath),
+      m_findUser(m_db.prepare(QStringLiteral("SELECT 1 FROM Users WHERE SMTPAddress = ? COLLATE NOCASE"))),
+      m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
+      m_addMessage(m_db.prepare(QStringLiteral(
+          "INSERT INTO Messages (ToAlias, ToAddress, ToDisplayName, MessageObjectID, FromAddress, FromDisplayName, "
+          "ArrivalTime, MessageID, CallerANI, Subject, Read, PriorityUrgent, SensitivityPrivate, IsSecure) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+{
+}
+
+MessageStoreWriter::~MessageStoreWriter()
+{
+    try {
+        commit();
+    } catch (const Failure&) {
+        // The store keeps its last committed batch; the caller has already seen the write failure.
+    }
+}
+
+void MessageStoreWriter::beginIfNeeded()
+{
+    if (!m_inTransaction) {
+        m_db.exec(QStringLiteral("BEGIN"));
+        m_inTransaction = true;
+    }
+}
+
+bool MessageStoreWriter::hasUser(const QString& smtpAddress)
+{
+    const bool found = m_findUser.first({smtpAddress});
+    m_findUser.reset();
+    return found;
+}
+
+void MessageStoreWriter::addUser(const QString& alias, const QString& smtpAddress, const QString& displayName)
+{
+    beginIfNeeded();
+    m_addUser.run({alias, smtpAddress, displayName});
+}
+
+void MessageStoreWriter::addMessage(const StoredMessage& m)
+{
+    beginIfNeeded();
+    m_addMessage.run({m.ToAlias, m.ToAddress, m.ToDisplayName, m.MessageObjectID, m.FromAddress, m.FromDisplayName,
+                      m.ArrivalTime, m.MessageID, m.CallerANI, m.Subject, m.Read, m.PriorityUrgent,
+                      m.SensitivityPrivate, m.IsSecure});
+    if (++m_rowsInBatch >= BatchRows)
+        commit();
+}
+
+void MessageStoreWriter::commit()
+{
+    m_rowsInBatch = 0;
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    m_db.exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace dw

@@ -1,0 +1,67 @@
+#pragma once
+// The message store: one SQLite file per opened backup (MessageMDBs/ + backup file name + ".MDB"), made
+// from the empty template. The import appends through MessageStoreWriter; everything else reads it.
+
+#include "platform/AppContext.h"
+#include "platform/SqliteDb.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace dw {
+
+// Replaces the store of the named backup (file-name part of its path) by a fresh copy of the template
+// and makes it the current store (ctx.MessageStoreConnectString). Reports failures in message boxes;
+// returns whether a fresh store is in place.
+bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName);
+
+// The store's path for a backup file name.
+QString messageStorePath(const AppContext& ctx, const QString& backupFileName);
+
+// One Messages row, columns in the order the import fills them.
+struct StoredMessage {
+    QString ToAlias;
+    QString ToAddress;
+    QString ToDisplayName;
+    QString MessageObjectID;
+    QString FromAddress;
+    QString FromDisplayName;
+    QDateTime ArrivalTime;
+    QString MessageID;
+    QString CallerANI;
+    QString Subject;
+    bool Read = false;
+    bool PriorityUrgent = false;
+    bool SensitivityPrivate = false;
+    bool IsSecure = false;
+};
+
+// Appends rows to a store inside transactions of a batch of rows each, so the import is fast and a
+// failure never leaves a half-written row: whatever was added before it is committed by
+// commit() or the destructor. Throws Failure when the store cannot be opened or written.
+class MessageStoreWriter {
+public:
+    explicit MessageStoreWriter(const QString& storePath);
+    ~MessageStoreWriter();
+    MessageStoreWriter(const MessageStoreWriter&) = delete;
+    MessageStoreWriter& operator=(const MessageStoreWriter&) = delete;
+
+    // Whether an owner with this address exists, ignoring letter case.
+    bool hasUser(const QString& smtpAddress);
+    void addUser(const QString& alias, const QString& smtpAddress, const QString& displayName);
+    void addMessage(const StoredMessage& message);
+    // Ends the current batch; the next row starts a new one.
+    void commit();
+
+private:
+    void beginIfNeeded();
+
+    SqliteDb m_db;
+    SqliteStatement m_findUser;
+    SqliteStatement m_addUser;
+    SqliteStatement m_addMessage;
+    bool m_inTransaction = false;
+    int m_rowsInBatch = 0;
+};
+
+} // namespace dw

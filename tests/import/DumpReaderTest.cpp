@@ -1,0 +1,148 @@
+#include "import/DumpReader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+
+namespace {
+
+// A record whose field 11 is the given raw (still escaped) text.
+QByteArray record(const QByteArray& field11, const QByteArray& tail = "|tail")
+{
+    return "0|1|2|3|4|5|6|7|8|9|10|" + field11 + tail;
+}
+
+struct ReadResult {
+    int records = 0;
+    QList<QByteArray> messages;
+    QList<int> progress;
+};
+
+// Records the progress calls and how many messages had been handed on at each.
+class RecordingProgress : public DumpProgress {
+public:
+    void recordsProcessed(int recordCount) override
+    {
+        counts.append(recordCount);
+        messagesBefore.append(messages ? *messages : 0);
+    }
+    void bytesRead(qint64 done, qint64 total) override { lastDone = done, lastTotal = total; }
+    const int* messages = nullptr;
+    QList<int> counts;
+    QList<int> messagesBefore;
+    qint64 lastDone = 0;
+    qint64 lastTotal = 0;
+};
+
+ReadResult readDump(const QByteArray& dump)
+{
+    QBuffer buffer;
+    buffer.setData(dump);
+    buffer.open(QIODevice::ReadOnly);
+    ReadResult result;
+    RecordingProgress progress;
+    result.records = readBodyPartDump(buffer, [&](QByteArrayView text) { result.messages.append(text.toByteArray()); },
+                                      &progress);
+    result.progress = progress.counts;
+    return result;
+}
+
+} // namespace
+
+struct DumpCase {
+    const char* name;
+    QByteArray dump;
+    int records;
+    QList<QByteArray> messages;
+};
+
+TEST(DumpReader, RecordsFieldsAndEscapes)
+{
+    const QByteArray headers = "To: a@b.example\r\n\r\n";
+    const DumpCase cases[] = {
+        {"one record, LF and CRLF line ends", record("Subject: one message") + "\n" + record("Subject: two message") + "\r\n",
+         2, {"Subject: one message", "Subject: two message"}},
+        {"three physical lines joined, CR \\ LF becomes CR LF",
+         record("To: a@b.example\r\\\nSubject: x\r\\\n\r\\\nbody") + "\n", 1,
+         {"To: a@b.example\r\nSubject: x\r\n\r\n"}},
+        {"backslash LF without CR keeps a bare LF and continues the record",
+         record("Subject: line\\\n\\\nbody") + "\n", 1, {"Subject: line\n\n"}},
+        {"escaped pipe and backslash are data", record("Subject: a\\|b \\\\ c") + "\n", 1, {"Subject: a|b \\ c"}},
+        {"unescaped pipe cuts the message", record("Subject: before|after") + "\n", 1, {"Subject: before"}},
+        {"escaped backslash before LF ends the record", record("Subject: ends in \\\\", "") + "\n" + "x\n", 2,
+         {"Subject: ends in \\"}},
+        {"empty lines are records without messages", "\n\r\n\n", 3, {}},
+        {"11 fields: counted, not parsed", "0|1|2|3|4|5|6|7|8|9|Subject: no eleven\n", 1, {}},
+        {"field 11 of 10 characters: counted, not parsed", record("0123456789") + "\n", 1, {}},
+        {"field 11 of 11 characters: parsed", record("0123456789A") + "\n", 1, {"0123456789A"}},
+        {"escaped pipes in earlier fields do not shift field 11", "0\\|x|1|2|3|4|5|6|7|8|9|10|Subject: shifted?\n", 1,
+         {"Subject: shifted?"}},
+        {"last line without LF is a record", record("Subject: no final LF", ""), 1, {"Subject: no final LF"}},
+        {"last record left open by CR \\ at the end is dropped",
+         record("Subject: complete") + "\n" + record("Subject: open\r\\", ""), 1, {"Subject: complete"}},
+        {"last record left open by CR \\ LF at the end is dropped",
+         record("Subject: complete") + "\n" + record("Subject: open\r\\\n", ""), 1, {"Subject: complete"}},
+        {"garbage and binary bytes", "garbage\n" + QByteArray("\x00\x01\xff|||\n", 7) + record("Subject: \xe9t\xe9") + "\n", 3,
+         {"Subject: \xe9t\xe9"}},
+        {"only the header block is decoded", record(headers.left(headers.size() - 2).replace("\r\n", "\r\\\n") +
+                                                    "\r\\\nbody\r\\\nmore body") + "\n",
+         1, {headers}},
+    };
+    for (const DumpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult result = readDump(c.dump);
+        EXPECT_EQ(result.records, c.records);
+        EXPECT_EQ(result.messages, c.messages);
+    }
+}
+
+TEST(DumpReader, ProgressEveryFortyRecordsBeforeTheRecordIsProcessed)
+{
+    QByteArray dump;
+    for (int i = 1; i <= 119; ++i)
+        dump += record("Subject: message " + QByteArray::number(i)) + "\n";
+    QBuffer buffer(&dump);
+    buffer.open(QIODevice::ReadOnly);
+    RecordingProgress progress;
+    int processed = 0;
+    progress.messages = &processed;
+    const int records = readBodyPartDump(buffer, [&](QByteArrayView) { ++processed; }, &progress);
+    EXPECT_EQ(records, 119);
+    EXPECT_EQ(progress.counts, (QList<int>{40, 80}));
+    EXPECT_EQ(progress.messagesBefore, (QList<int>{39, 79}));
+    EXPECT_EQ(progress.lastDone, dump.size());
+    EXPECT_EQ(progress.lastTotal, dump.size());
+}
+
+TEST(DumpReader, RecordsLargerThanTheReadBlockAndSplitAcrossBlocks)
+{
+    // A 5 MB body spans several read blocks; the records around it are still found whole.
+    QByteArray body;
+    const QByteArray line = QByteArray(74, 'A') + "\r\\\n";
+    while (body.size() < 5 * 1024 * 1024)
+        body += line;
+    QByteArray dump = record("Subject: first") + "\n";
+    dump += record("Subject: big\r\\\n\r\\\n" + body) + "\n";
+    dump += record("Subject: last") + "\n";
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(dump);
+    file.seek(0);
+    int records = 0;
+    QList<QByteArray> messages;
+    records = readBodyPartDump(file, [&](QByteArrayView text) { messages.append(text.toByteArray()); }, nullptr);
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(messages, (QList<QByteArray>{"Subject: first", "Subject: big\r\n\r\n", "Subject: last"}));
+}
+
+TEST(DumpReader, AFailingStreamEndsTheReadingWithTheRecordsSoFar)
+{
+    QFile closed; // never opened: every read fails
+    int messages = 0;
+    EXPECT_EQ(readBodyPartDump(closed, [&](QByteArrayView) { ++messages; }, nullptr), 0);
+    EXPECT_EQ(messages, 0);
+}

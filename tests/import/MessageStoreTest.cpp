@@ -1,0 +1,85 @@
+#include "import/MessageStore.h"
+#include "support/ErrorReport.h"
+
+#include "TestContext.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using dw::test::TestContext;
+
+namespace {
+
+void addOwner(const QString& storePath, const QString& address)
+{
+    MessageStoreWriter store(storePath);
+    store.addUser("alias", address, "name");
+}
+
+int owners(const QString& storePath)
+{
+    return SqliteDb(storePath).query("SELECT * FROM Users").recordCount();
+}
+
+} // namespace
+
+TEST(StartNewMessageFile, CreatesTheFolderAndReplacesAnEarlierStoreOfTheSameName)
+{
+    TestContext t;
+    ASSERT_FALSE(QDir(t.appFolder() + "/MessageMDBs").exists());
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    const QString store = t.appFolder() + "/MessageMDBs/week12.tar.MDB";
+    EXPECT_EQ(t.ctx.MessageStoreConnectString, store);
+    addOwner(store, "a@corp.example");
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "other.tar"));
+    addOwner(t.ctx.MessageStoreConnectString, "b@corp.example");
+
+    // Opening week12.tar again starts from an empty copy; the other backup's store is untouched.
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    EXPECT_EQ(owners(store), 0);
+    EXPECT_EQ(owners(t.appFolder() + "/MessageMDBs/other.tar.MDB"), 1);
+    EXPECT_TRUE(t.dialogs.shown.isEmpty());
+}
+
+TEST(StartNewMessageFile, MissingTemplateKeepsTheCurrentStore)
+{
+    TestContext t(false);
+    t.ctx.MessageStoreConnectString = "earlier";
+    EXPECT_FALSE(StartNewMessageFile(t.ctx, "week12.tar"));
+    EXPECT_EQ(t.dialogs.texts(), QStringList{"Can't find the empty messages MDB file - try reinstalling Dredgewell."});
+    EXPECT_EQ(t.ctx.MessageStoreConnectString, "earlier");
+}
+
+TEST(StartNewMessageFile, AStoreThatCannotBeReplacedIsReported)
+{
+    TestContext t;
+    // A folder in the store's place can neither be deleted as a file nor overwritten by the copy.
+    ASSERT_TRUE(QDir().mkpath(t.appFolder() + "/MessageMDBs/week12.tar.MDB/inside"));
+    EXPECT_FALSE(StartNewMessageFile(t.ctx, "week12.tar"));
+    ASSERT_EQ(t.dialogs.shown.size(), 2);
+    for (const auto& shown : t.dialogs.shown)
+        EXPECT_TRUE(shown.text.startsWith("(error) 75 (")) << shown.text.toStdString();
+    EXPECT_TRUE(t.dialogs.shown[1].text.endsWith(") in procedure StartNewMessageFile of Module modSonaraMessages"));
+}
+
+TEST(MessageStoreWriter, RowsBeforeAFailureAreKept)
+{
+    TestContext t;
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    {
+        MessageStoreWriter store(t.ctx.MessageStoreConnectString);
+        store.addUser("a", "a@corp.example", "A");
+        StoredMessage row;
+        row.ToAddress = "a@corp.example";
+        store.addMessage(row);
+        // The unique owner index refuses a second row for the same address in other letter case.
+        EXPECT_THROW(store.addUser("a", "A@CORP.EXAMPLE", "A"), Failure);
+        EXPECT_TRUE(store.hasUser("A@Corp.Example"));
+    }
+    SqliteDb db(t.ctx.MessageStoreConnectString);
+    EXPECT_EQ(db.query("SELECT * FROM Users").recordCount(), 1);
+    EXPECT_EQ(db.query("SELECT * FROM Messages").recordCount(), 1);
+}
