@@ -6,9 +6,9 @@
 #include "platform/Grid.h"
 #include "platform/RecordSet.h"
 #include "platform/SqliteDb.h"
+#include "platform/WaitCursor.h"
 #include "support/ErrorReport.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -44,14 +44,6 @@ const char* const FlagKeys[] = {"Read", "SensitivityPrivate", "PriorityUrgent", 
 // as owners are told apart.
 const QString MessagesOfOwner = QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE NOCASE");
 
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 void ignore(const Failure&) {}
 
 void clearMessages(const SubscriberViewControls& controls)
@@ -80,7 +72,7 @@ void FillSubscriberGrid(AppContext& ctx, const RecordSet& rsUsers, const Subscri
 {
     if (!rsUsers.isOpen())
         return;
-    BusyCursor busy;
+    WaitCursor busy;
     Grid& owners = controls.gridSubscribers;
     runStep([&] { owners.setRowCount(1); }, ignore);
     runStep([&] { owners.setDrawMode(Grid::DrawSuspended); }, ignore);

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "browse/LocalExtraction.h"
 #include "browse/SubscriberViews.h"
 #include "import/BackupLoader.h"
 #include "platform/Dialogs.h"
@@ -181,7 +182,10 @@ void frmMain::mnuOpenDB_Click()
     Form_Load();
 }
 
-void frmMain::cmdExtractWAVFile_Click() {}
+void frmMain::cmdExtractWAVFile_Click()
+{
+    dw::cmdExtractWAVFile_Click(m_ctx, *m_gridMessages);
+}
 
 void frmMain::cmdRestoreMessages_Click() {}
 

@@ -1,0 +1,157 @@
+#include "browse/LocalExtraction.h"
+
+#include "platform/Grid.h"
+
+#include "TarFixture.h"
+#include "TestContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using dw::test::TarMember;
+using dw::test::TestContext;
+
+namespace {
+
+const QString NoSelection = QStringLiteral("You must selecte a message to extract");
+const QString InvalidId = QStringLiteral("Invalid message objectID value found for that message:");
+const QString NothingFound = QStringLiteral("No messages found in the tar file for that message.");
+
+class ExtractionFixture {
+public:
+    ExtractionFixture()
+    {
+        grid.setColumnCount(2);
+        grid.setColumnKey(1, "MessageObjectID");
+        t.ctx.BackupTarPath = t.appFolder() + "/backup.tar";
+        test::writeTar(t.ctx.BackupTarPath,
+                       {{"var/backup/", {}, TarMember::Dir},
+                        {"var/backup/msgs/AAAAAAAAAA01_part1.wav", "a1"},
+                        {"var/backup/msgs/aaaaaaaaaa01_part2.WAV", "a2"},
+                        {"var/backup/msgs/BBBBBBBBBB01_part1.wav", "b1"},
+                        {"var/backup/tbl_BodyPart.data", "dump"}});
+    }
+
+    void selectMessage(const QString& objectId)
+    {
+        grid.AppendRow("xxx");
+        grid.setCellProperty(Grid::CellText, grid.RowCount() - 1, 1, objectId);
+        grid.setCurrentRow(grid.RowCount() - 1);
+    }
+    QStringList workFiles() const
+    {
+        return QDir(t.appFolder() + "/TEMPMsgs").entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System,
+                                                            QDir::Name);
+    }
+    QString workFolder() const { return t.appFolder() + "/TEMPMsgs"; }
+
+    QApplication& app = test::application();
+    TestContext t;
+    QTableWidget table;
+    TableGrid grid{&table};
+};
+
+} // namespace
+
+TEST(LocalExtraction, ExtractsEveryFileOfTheMessageAndShowsTheFolder)
+{
+    ExtractionFixture f;
+    ASSERT_FALSE(QDir(f.workFolder()).exists());
+    f.selectMessage("AAAAAAAAAA01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_EQ(f.workFiles(), (QStringList{"AAAAAAAAAA01_part1.wav", "aaaaaaaaaa01_part2.WAV"}));
+    EXPECT_TRUE(f.t.dialogs.shown.isEmpty());
+    ASSERT_EQ(f.t.processes.opened.size(), 1);
+    EXPECT_EQ(f.t.processes.opened[0].toLocalFile(), f.workFolder());
+
+    // The next message's extraction leaves only its own files.
+    f.selectMessage("BBBBBBBBBB01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_EQ(f.workFiles(), QStringList{"BBBBBBBBBB01_part1.wav"});
+    EXPECT_EQ(f.t.processes.opened.size(), 2);
+}
+
+TEST(LocalExtraction, NoMatchEmptiesTheFolderAndSaysSo)
+{
+    ExtractionFixture f;
+    f.selectMessage("AAAAAAAAAA01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    ASSERT_EQ(f.workFiles().size(), 2);
+    f.selectMessage("CCCCCCCCCC01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_TRUE(f.workFiles().isEmpty());
+    EXPECT_EQ(f.t.dialogs.texts(), QStringList{NothingFound});
+    EXPECT_EQ(f.t.processes.opened.size(), 1);
+
+    // A backup that cannot be read counts as nothing found.
+    f.t.ctx.BackupTarPath = f.t.appFolder() + "/missing.tar";
+    f.selectMessage("AAAAAAAAAA01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_EQ(f.t.dialogs.texts(), (QStringList{NothingFound, NothingFound}));
+}
+
+TEST(LocalExtraction, NoSelectionOrAShortIdExtractsNothing)
+{
+    struct Case {
+        const char* what;
+        QStringList ids;   // rows of the grid
+        int currentRow;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"empty grid", {}, 0, NoSelection},
+        {"header row current", {"AAAAAAAAAA01"}, 0, NoSelection},
+        {"nine characters", {"AAAAAAAAA"}, 1, InvalidId + "AAAAAAAAA"},
+        {"empty id", {""}, 1, InvalidId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExtractionFixture f;
+        QDir().mkpath(f.workFolder());
+        QFile earlier(f.workFolder() + "/earlier.wav");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
+        for (const QString& id : c.ids)
+            f.selectMessage(id);
+        f.grid.setCurrentRow(c.currentRow);
+        cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+        EXPECT_EQ(f.t.dialogs.texts(), QStringList{c.shown});
+        EXPECT_EQ(f.workFiles(), QStringList{"earlier.wav"});
+        EXPECT_TRUE(f.t.processes.opened.isEmpty());
+    }
+}
+
+TEST(LocalExtraction, TenCharacterIdIsAccepted)
+{
+    ExtractionFixture f;
+    test::writeTar(f.t.ctx.BackupTarPath, {{"x/ABCDEFGHIJ.wav", "audio"}});
+    f.selectMessage("ABCDEFGHIJ");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_EQ(f.workFiles(), QStringList{"ABCDEFGHIJ.wav"});
+}
+
+TEST(LocalExtraction, HostileMembersNeverLeaveTheWorkFolder)
+{
+    ExtractionFixture f;
+    const QString outside = f.t.appFolder() + "/outside";
+    QDir().mkpath(outside);
+    test::writeTar(f.t.ctx.BackupTarPath,
+                   {{"../../EVILEVILEV01_up.wav", "up"},
+                    {QFile::encodeName(outside) + "/EVILEVILEV01_abs.wav", "abs"},
+                    {"x/EVILEVILEV01_link", {}, TarMember::Symlink, QFile::encodeName(outside) + "/target"},
+                    {"x/EVILEVILEV01_dir/", {}, TarMember::Dir},
+                    {"x/EVILEVILEV01_link", "written through the link?"},
+                    {"x/EVILEVILEV01_fifo", {}, TarMember::Fifo},
+                    {"x/EVILEVILEV01_hard", {}, TarMember::Hardlink, "x/EVILEVILEV01_link"}});
+    f.selectMessage("EVILEVILEV01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_EQ(f.workFiles(), (QStringList{"EVILEVILEV01_abs.wav", "EVILEVILEV01_link", "EVILEVILEV01_up.wav"}));
+    EXPECT_TRUE(QFileInfo(f.workFolder() + "/EVILEVILEV01_link").isFile());
+    EXPECT_FALSE(QFileInfo(f.workFolder() + "/EVILEVILEV01_link").isSymLink());
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_FALSE(QFile::exists(f.t.appFolder() + "/EVILEVILEV01_up.wav"));
+}
