@@ -4,9 +4,11 @@
 #include "browse/SubscriberViews.h"
 #include "import/BackupLoader.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 #include "support/ErrorReport.h"
 #include "support/Help.h"
 #include "support/Log.h"
+#include "support/UpdateCheck.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -196,6 +198,10 @@ void frmMain::mnuHelpItem_Click()
 
 void frmMain::mnuAbout_Click() {}
 
-void frmMain::mnuCheckForUpdates_Click() {}
+void frmMain::mnuCheckForUpdates_Click()
+{
+    WaitCursor hourglass;
+    checkForUpdatedVersion_Foreground(m_ctx, updateSite(m_ctx).homePageAddress());
+}
 
 } // namespace dw
