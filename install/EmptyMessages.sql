@@ -24,3 +24,18 @@ CREATE TABLE Users (
 );
 -- Owners are looked up by address without regard to letter case.
 CREATE UNIQUE INDEX UsersBySMTPAddress ON Users (SMTPAddress COLLATE NOCASE);
+
+-- The backup whose members are listed in BackupArchiveMembers: at most one row, written together with
+-- the members by a full scan of an uncompressed backup. The list is trusted only while the file still
+-- has this path, size and modification time (nanoseconds since 1970).
+CREATE TABLE BackupArchive (
+    Path     TEXT NOT NULL,
+    Size     INTEGER NOT NULL,
+    Modified INTEGER NOT NULL
+);
+-- Every member of that backup with the offset of its first header block, so that one message's files
+-- are read directly instead of scanning a backup of many thousand members. Names are found by any
+-- part of them (trigram index, letter case ignored), as the extraction patterns "*" + id + "*" need.
+CREATE VIRTUAL TABLE BackupArchiveMembers USING fts5(
+    Name, HeaderOffset UNINDEXED, Size UNINDEXED, tokenize = 'trigram'
+);

@@ -1,5 +1,7 @@
 #include "components/ArchiveExtractor.h"
 
+#include "components/ArchiveMemberIndex.h"
+
 #include <QFile>
 
 #include <archive.h>
@@ -9,9 +11,11 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dw {
 
@@ -86,21 +90,108 @@ public:
         return true;
     }
 
+    // Takes back what this extraction wrote so far.
+    void removeWritten()
+    {
+        for (const std::string& name : m_written)
+            ::unlinkat(m_dir.get(), name.c_str(), 0);
+        m_written.clear();
+    }
+
 private:
     UniqueFd m_dir;
     std::set<std::string> m_written;
 };
 
-ArchivePtr openTar(const QString& tarPath)
+// The longest run of the pattern without "*": every name the pattern matches contains it.
+QString longestLiteral(const QString& pattern)
 {
+    QString longest;
+    for (const QString& part : pattern.split(u'*'))
+        if (part.size() > longest.size())
+            longest = part;
+    return longest;
+}
+
+bool matches(const std::string& pattern, archive_entry* entry)
+{
+    const char* path = archive_entry_pathname(entry);
+    return path && fnmatch(pattern.c_str(), path, FNM_CASEFOLD) == 0;
+}
+
+// Reads the matching members at the offsets the index gives. Empty when there is no usable index
+// or the archive does not hold what the index says; the caller then scans.
+std::optional<int> extractByIndex(const QString& storePath, const QString& tarPath, const QString& pattern,
+                                  OutputFolder& out)
+{
+    const std::optional<BackupStamp> stamp = stampOf(tarPath);
+    if (!stamp)
+        return std::nullopt;
+    std::optional<std::vector<IndexedMember>> members;
+    try {
+        members = ArchiveMemberIndex(storePath).membersContaining(*stamp, longestLiteral(pattern));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!members)
+        return std::nullopt;
+    const UniqueFd tar(::open(QFile::encodeName(tarPath).constData(), O_RDONLY | O_CLOEXEC));
+    if (tar.get() < 0)
+        return std::nullopt;
+    const std::string glob = fnmatchPattern(pattern);
+    int count = 0;
+    for (const IndexedMember& m : *members) {
+        ArchivePtr a(archive_read_new());
+        archive_entry* entry = nullptr;
+        if (!a || ::lseek(tar.get(), m.headerOffset, SEEK_SET) != m.headerOffset
+            || archive_read_support_format_tar(a.get()) != ARCHIVE_OK
+            || archive_read_open_fd(a.get(), tar.get(), 10240) != ARCHIVE_OK
+            || archive_read_next_header(a.get(), &entry) < ARCHIVE_WARN || !archive_entry_pathname(entry)
+            || QString::fromUtf8(archive_entry_pathname(entry)) != m.name) {
+            out.removeWritten();
+            return std::nullopt;
+        }
+        if (matches(glob, entry) && out.write(a.get(), entry))
+            ++count;
+    }
+    return count;
+}
+
+// Reads the archive from start to end. With a store, the member list it sees replaces the store's
+// index (offsets only mean something in an uncompressed archive read to its end).
+int scan(const QString& storePath, const QString& tarPath, const QString& pattern, OutputFolder& out)
+{
+    const std::optional<BackupStamp> stamp = storePath.isEmpty() ? std::nullopt : stampOf(tarPath);
     ArchivePtr a(archive_read_new());
     if (!a)
-        return nullptr;
+        return 0;
     archive_read_support_filter_all(a.get());
     archive_read_support_format_tar(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(tarPath).constData(), 64 * 1024) != ARCHIVE_OK)
-        return nullptr;
-    return a;
+    const bool opened =
+        archive_read_open_filename(a.get(), QFile::encodeName(tarPath).constData(), 64 * 1024) == ARCHIVE_OK;
+    const std::string glob = fnmatchPattern(pattern);
+    std::vector<IndexedMember> members;
+    int count = 0;
+    int rc = ARCHIVE_FATAL;
+    archive_entry* entry = nullptr;
+    while (opened && ((rc = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN)) {
+        if (stamp) {
+            const char* path = archive_entry_pathname(entry);
+            members.push_back({QString::fromUtf8(path ? path : ""), archive_read_header_position(a.get()),
+                               archive_entry_size(entry)});
+        }
+        if (matches(glob, entry) && out.write(a.get(), entry))
+            ++count;
+    }
+    if (!storePath.isEmpty()) {
+        const bool indexable = stamp && rc == ARCHIVE_EOF && archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE;
+        try {
+            ArchiveMemberIndex(storePath).replace(indexable ? stamp : std::nullopt, members);
+        } catch (const std::exception&) {
+            // Without an index later extractions scan; this one has done its work.
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -112,21 +203,10 @@ int ArchiveExtractor::extract(const QString& tarPath)
     OutputFolder out(m_folder);
     if (!out.isOpen())
         return 0;
-    const ArchivePtr a = openTar(tarPath);
-    if (!a)
-        return 0;
-    const std::string pattern = fnmatchPattern(m_pattern);
-    int count = 0;
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int rc = archive_read_next_header(a.get(), &entry);
-        if (rc == ARCHIVE_EOF || rc < ARCHIVE_WARN)
-            break;
-        const char* path = archive_entry_pathname(entry);
-        if (path && fnmatch(pattern.c_str(), path, FNM_CASEFOLD) == 0 && out.write(a.get(), entry))
-            ++count;
-    }
-    return count;
+    if (!m_indexStore.isEmpty())
+        if (const std::optional<int> count = extractByIndex(m_indexStore, tarPath, m_pattern, out))
+            return *count;
+    return scan(m_indexStore, tarPath, m_pattern, out);
 }
 
 } // namespace dw
