@@ -96,8 +96,10 @@ QApplication& application()
     static int argc = 1;
     static char arg0[] = "dredgewell-test";
     static char* argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: input devices that simulated events registered would otherwise be torn down
+    // after Qt's own device list is gone, and the program would crash on its way out.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 QString testDataPath(const QString& name)
