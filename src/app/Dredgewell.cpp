@@ -4,6 +4,7 @@
 #include "platform/Processes.h"
 #include "shell/MainWindow.h"
 #include "support/Log.h"
+#include "support/ProgramIcon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dredgewell"));
     QCoreApplication::setApplicationName(QStringLiteral("Dredgewell"));
+    QApplication::setWindowIcon(dw::programIcon());
 
     dw::QtDialogs dialogs;
     dw::QtProcesses processes;

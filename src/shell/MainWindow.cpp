@@ -5,6 +5,7 @@
 #include "import/BackupLoader.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
+#include "support/AboutBox.h"
 #include "support/ErrorReport.h"
 #include "support/Help.h"
 #include "support/Log.h"
@@ -196,7 +197,12 @@ void frmMain::mnuHelpItem_Click()
     LaunchHelp(m_ctx, this);
 }
 
-void frmMain::mnuAbout_Click() {}
+void frmMain::mnuAbout_Click()
+{
+    if (!m_frmAbout)
+        m_frmAbout = std::make_unique<frmAbout>();
+    m_frmAbout->exec();
+}
 
 void frmMain::mnuCheckForUpdates_Click()
 {

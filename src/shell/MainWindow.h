@@ -18,6 +18,7 @@ class QTableWidget;
 
 namespace dw {
 
+class frmAbout;
 struct SubscriberViewControls;
 
 class frmMain : public QMainWindow {
@@ -81,6 +82,7 @@ private:
     MainFormState m_form;
     std::unique_ptr<TableGrid> m_gridSubscribers;
     std::unique_ptr<TableGrid> m_gridMessages;
+    std::unique_ptr<frmAbout> m_frmAbout; // loaded on first use, then kept hidden
 };
 
 } // namespace dw
