@@ -37,3 +37,13 @@ TEST(Help, OpensThePageWithTheDesktopFromTheMenu)
     ASSERT_EQ(t.processes.opened.size(), 1);
     EXPECT_EQ(t.processes.opened[0], QUrl::fromLocalFile(t.ctx.appFolder + "/Help/Dredgewell.htm"));
 }
+
+TEST(Help, TheShippedPageHasTheTroubleshootingTheLoginFailureSendsUsersTo)
+{
+    TestContext t;
+    QFile page(helpFilePath(t.ctx));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << "the build puts the page into the app folder";
+    const QString text = QString::fromUtf8(page.readAll());
+    for (const char* needed : {"Troubleshooting Tips", "IBM INFORMIX ODBC DRIVER", "odbcinst.ini", "20532", "-11048"})
+        EXPECT_TRUE(text.contains(QLatin1String(needed))) << needed;
+}
