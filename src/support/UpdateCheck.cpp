@@ -128,8 +128,10 @@ QString PadVersionString(AppContext& ctx, const QString& version)
 
 QString GetRemoteVersion(AppContext& ctx, const QString& homePageAddress)
 {
-    const QString key = QUrl(homePageAddress).path();
-    const QString list = GetUrlText(updateSite(ctx).downloadListAddress(), InternetAccess::Preconfigured);
+    // The page's path on the site: the address without the site's own address in front.
+    const UpdateSite site = updateSite(ctx);
+    const QString key = homePageAddress.mid(site.siteAddress().size());
+    const QString list = GetUrlText(site.downloadListAddress(), InternetAccess::Preconfigured);
     if (list.size() < 10)
         return QString();
     const qsizetype entry = list.indexOf(QLatin1Char('^') + key + QStringLiteral("^ifram_a"), 0, Qt::CaseInsensitive);

@@ -25,7 +25,4 @@ private:
     quint16 m_port = 0;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort();
-
 } // namespace dw::test

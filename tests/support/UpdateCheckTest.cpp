@@ -3,6 +3,7 @@
 #include "shell/MainWindow.h"
 
 #include "LocalHttpServer.h"
+#include "SmtpTestServer.h"
 #include "TestContext.h"
 
 #include <QAction>
@@ -133,11 +134,18 @@ TEST_F(UpdateCheck, GetRemoteVersionReadsThisToolsEntry)
 TEST_F(UpdateCheck, GetRemoteVersionFindsNothingWhereNothingAnswers)
 {
     server->putFile(ListPath, listWith(ourRow("9.9.9")));
-    useHost(QStringLiteral("127.0.0.1:%1").arg(dw::test::closedPort()));
+    useHost(QStringLiteral("127.0.0.1:%1").arg(dw::test::unusedPort()));
     EXPECT_EQ(GetRemoteVersion(t.ctx, homePage()), "");
 
     useHost(server->hostAndPort() + "/missing"); // the site answers 404 with a page of its own
     EXPECT_EQ(GetRemoteVersion(t.ctx, homePage()), "");
+}
+
+TEST_F(UpdateCheck, ASiteBelowAFolderIsReadThereWithTheSameKey)
+{
+    server->putFile("/tools" + ListPath, listWith(ourRow("1.2.3")));
+    useHost(server->hostAndPort() + "/tools");
+    EXPECT_EQ(GetRemoteVersion(t.ctx, homePage()), "0001.0002.0003");
 }
 
 TEST_F(UpdateCheck, GetUrlTextFollowsRedirectsAndDecodesWindows1252)
