@@ -4,6 +4,7 @@
 #include "platform/Processes.h"
 #include "support/ErrorReport.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
@@ -23,6 +24,27 @@ constexpr long TotalTimeoutSeconds = 15;
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+
+struct CurlMultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+
+// Runs the transfer while the window keeps painting; user input waits until it is done.
+void performKeepingWindowPainted(CURL* transfer)
+{
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), transfer) != CURLM_OK) {
+        curl_easy_perform(transfer);
+        return;
+    }
+    int running = 1;
+    while (running > 0 && curl_multi_perform(multi.get(), &running) == CURLM_OK) {
+        if (running > 0)
+            curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    curl_multi_remove_handle(multi.get(), transfer);
+}
 
 bool isDigit(QChar c)
 {
@@ -102,7 +124,7 @@ QString GetUrlText(const QString& address, InternetAccess access)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     // The status and the transfer's outcome are not examined: the caller judges the text.
-    curl_easy_perform(h);
+    performKeepingWindowPainted(h);
     QStringDecoder decode("windows-1252");
     return decode(body);
 }
