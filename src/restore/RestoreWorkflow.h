@@ -1,0 +1,42 @@
+#pragma once
+// The Restore button: puts the current message of the message grid back into a live subscriber's
+// mailbox. Login, target choice, quota check, extraction of the audio parts from the backup, joining
+// them (a beep between parts) with wavcat, and the SMTP submission; one message box tells the outcome.
+
+#include "platform/AppContext.h"
+
+#include <QString>
+#include <QTimeZone>
+
+namespace dw {
+
+class Grid;
+
+// What the subscriber search hands back.
+struct SubscriberChoice {
+    bool bCancelHit = true;
+    QString strObjectID;
+    QString strSMTPAddress;
+    QString strDisplayName;
+};
+
+// The modal dialogs a restore opens and its progress feedback; tests answer from a script.
+class RestoreUi {
+public:
+    virtual ~RestoreUi() = default;
+    // The login dialog; afterwards ctx.cnRemoteDB tells whether it worked.
+    virtual void showLogin() = 0;
+    // The subscriber search, shown with the caption.
+    virtual SubscriberChoice searchForSubscriber(const QString& caption) = 0;
+    // Long work between the dialogs: `step` of `steps` (steps 0 when there is no count).
+    virtual void progress(const QString& text, int step, int steps) = 0;
+    // The long work is over (called before the outcome is shown).
+    virtual void progressDone() = 0;
+};
+
+// Restores the message in the current row of gridMessages. `zone` is the zone the grid's arrival times
+// are shown in.
+void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, RestoreUi& ui,
+                              const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+} // namespace dw

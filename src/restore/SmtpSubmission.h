@@ -1,0 +1,42 @@
+#pragma once
+// SMTP submission of a restored message: the program's one mail session (InitMessageConnection) and
+// the voice message built from a WAV file with the server's voice-mail headers
+// (SendMessageToServer_Sonara).
+
+#include "platform/AppContext.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace dw {
+
+// The message to send, in the order the restore hands its values over.
+struct SonaraMessage {
+    QString wavPath;
+    QString recipientAddress;
+    QString recipientName;
+    QString senderAddress; // may be empty
+    QString subject;
+    bool urgent = false;
+    bool read = false;
+    bool secure = false;    // not placed in the message
+    bool isPrivate = false;
+    QString callerNumber;
+    QDateTime arrivalTime; // as the grid shows it: wall-clock time in the workstation's zone
+    QString messageId;       // not placed in the message
+    QString messageObjectId; // not placed in the message
+};
+
+// Prepares the mail session (host: the server of the last login; port: setting
+// "ApplicationSettings/SMTPPort", 25 by default) and proves the server accepts a connection, which
+// stays open for the send. False after a message box that says why.
+bool InitMessageConnection(AppContext& ctx);
+
+// Builds and sends the message. True only when the server accepted it; failures go to the log (a full
+// mail store is also shown).
+bool SendMessageToServer_Sonara(AppContext& ctx, const SonaraMessage& message);
+
+// The "Date" header: the arrival time in UTC as "dd Mon yyyy HH:MM:SS.0000 UT".
+QString sonaraDateHeader(const QDateTime& arrivalTime);
+
+} // namespace dw
