@@ -73,6 +73,8 @@ QDateTime arrivalTimeFromText(const QString& text, const QTimeZone& zone)
                 parsed = locale.toDateTime(trimmed, format);
     if (!parsed.isValid())
         return QDateTime(QDate(1899, 12, 30), QTime(0, 0), zone);
+    if (parsed.timeSpec() != Qt::LocalTime)
+        return parsed.toTimeZone(zone); // the text named its own offset
     return QDateTime(parsed.date(), parsed.time(), zone);
 }
 

@@ -1,16 +1,14 @@
 #include "restore/SmtpSubmission.h"
 
+#include "ReceivedMessage.h"
 #include "SmtpTestServer.h"
 #include "TestContext.h"
-#include "components/GMimeLibrary.h"
 #include "components/MailSession.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTimeZone>
-
-#include <gmime/gmime.h>
 
 #include <gtest/gtest.h>
 
@@ -22,56 +20,6 @@ const QString FullStoreBox = QStringLiteral(
     "being imported on is out of space or that the drop folder has filled because the system is too busy to process "
     "the messages Wexlor is inserting.  Check the mailstore for space and if that's not the problem, let the MTA "
     "process the drop folder for a while and then press OK for Wexlor to continue inserting messages.");
-
-// The header block of a received message as (name, value) pairs in order, folded lines joined.
-QList<QPair<QString, QString>> headerFields(const QByteArray& data)
-{
-    const QByteArray block = data.left(data.indexOf("\r\n\r\n"));
-    QList<QPair<QString, QString>> fields;
-    for (const QByteArray& line : block.split('\n')) {
-        const QString text = QString::fromUtf8(line).chopped(line.endsWith('\r') ? 1 : 0);
-        if ((text.startsWith(QLatin1Char(' ')) || text.startsWith(QLatin1Char('\t'))) && !fields.isEmpty())
-            fields.last().second += QLatin1Char(' ') + text.trimmed();
-        else
-            fields.append({text.section(QLatin1Char(':'), 0, 0), text.section(QLatin1Char(':'), 1).trimmed()});
-    }
-    return fields;
-}
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-
-struct Attachment {
-    QString contentType;
-    QString fileName;
-    QByteArray bytes;
-};
-
-// The one attachment of a received message, decoded.
-Attachment attachmentOf(const QByteArray& data)
-{
-    ensureGMime();
-    std::unique_ptr<GMimeStream, GObjectUnref> stream(g_mime_stream_mem_new_with_buffer(data.constData(), data.size()));
-    std::unique_ptr<GMimeParser, GObjectUnref> parser(g_mime_parser_new_with_stream(stream.get()));
-    std::unique_ptr<GMimeMessage, GObjectUnref> message(g_mime_parser_construct_message(parser.get(), nullptr));
-    Attachment result;
-    if (!message)
-        return result;
-    GMimeObject* body = g_mime_message_get_mime_part(message.get());
-    GMimeObject* part = GMIME_IS_MULTIPART(body) ? g_mime_multipart_get_part(GMIME_MULTIPART(body), 0) : body;
-    if (!GMIME_IS_PART(part))
-        return result;
-    char* type = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(part));
-    result.contentType = QString::fromUtf8(type);
-    g_free(type);
-    result.fileName = QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(part)));
-    std::unique_ptr<GMimeStream, GObjectUnref> decoded(g_mime_stream_mem_new());
-    g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), decoded.get());
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(decoded.get()));
-    result.bytes = QByteArray(reinterpret_cast<const char*>(bytes->data), bytes->len);
-    return result;
-}
 
 class SmtpSubmission : public ::testing::Test {
 protected:

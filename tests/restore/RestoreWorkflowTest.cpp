@@ -1,0 +1,291 @@
+#include "restore/RestoreWorkflow.h"
+
+#include "FakeDirectoryConnection.h"
+#include "ReceivedMessage.h"
+#include "SmtpTestServer.h"
+#include "TarFixture.h"
+#include "TestContext.h"
+#include "WavFiles.h"
+#include "browse/SubscriberViews.h"
+#include "components/MailSession.h"
+#include "platform/Grid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTableWidget>
+
+#include <sndfile.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace dw::test {
+namespace {
+
+const QString ObjectId = QStringLiteral("0a1b2c3d4e"); // exactly 10 characters
+
+class ScriptedRestoreUi : public RestoreUi {
+public:
+    void showLogin() override
+    {
+        ++logins;
+        if (onLogin)
+            onLogin();
+    }
+    SubscriberChoice searchForSubscriber(const QString& caption) override
+    {
+        captions.append(caption);
+        return choice;
+    }
+    void progress(const QString& text, int, int) override { progressTexts.append(text); }
+    void progressDone() override { ++progressEnds; }
+
+    std::function<void()> onLogin;
+    SubscriberChoice choice{false, QStringLiteral("sub-obj-1"), QStringLiteral("jdoe@convox.example"),
+                            QStringLiteral("Jane Doe")};
+    int logins = 0;
+    QStringList captions;
+    QStringList progressTexts;
+    int progressEnds = 0;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A message row in the grid, its audio in the backup, a directory that finds the target's mailbox with
+// room in it, and a real SMTP server.
+class RestoreWorkflow : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        designMessageGrid(grid, &table);
+        addMessageRow(ObjectId);
+        useServer(SmtpBehaviour());
+        ctx().remoteServerName = QStringLiteral("127.0.0.1");
+        ctx().mailSession = std::make_shared<MailSession>();
+        ctx().mailSession->setTimeouts({1000, 1, 4000});
+        ctx().cnRemoteDB = directory;
+        ctx().BackupTarPath = tc.dir.filePath(QStringLiteral("backup.tar"));
+        QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), ctx().appPath(QStringLiteral("wavcat")));
+        tc.processes.runForReal = true;
+    }
+    AppContext& ctx() { return tc.ctx; }
+
+    void useServer(const SmtpBehaviour& behaviour)
+    {
+        server = std::make_unique<SmtpTestServer>(behaviour);
+        ASSERT_TRUE(server->isRunning());
+        ctx().settings()->setValue(QStringLiteral("ApplicationSettings/SMTPPort"), server->port());
+    }
+
+    void addMessageRow(const QString& objectId)
+    {
+        grid.AppendRow(QStringLiteral("xxx"));
+        const int row = grid.RowCount() - 1;
+        const auto set = [&](const char* key, const QVariant& value, int selector = Grid::CellText) {
+            grid.setCellProperty(selector, row, grid.ColumnIndexOfKey(QString::fromLatin1(key)), value);
+        };
+        set("MessageObjectID", objectId);
+        set("MessageID", QStringLiteral("<stored@id>"));
+        set("FromAddress", QStringLiteral("caller@example.test"));
+        set("Subject", QStringLiteral("Call back please"));
+        set("CallerANI", QStringLiteral("5551234"));
+        set("ArrivalTime", QStringLiteral("2009-07-05T14:03:27.000"));
+        set("PriorityUrgent", true, Grid::CellChecked);
+        set("SensitivityPrivate", false, Grid::CellChecked);
+        set("IsSecure", true, Grid::CellChecked);
+        grid.setCurrentRow(row);
+    }
+
+    // A WAV part of `frames` mu-law frames; its bytes.
+    QByteArray part(int frames, double frequency)
+    {
+        const QString path = tc.dir.filePath(QStringLiteral("tone.wav"));
+        writeTone(path, SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, frames, frequency);
+        const QByteArray bytes = fileBytes(path);
+        QFile::remove(path);
+        return bytes;
+    }
+
+    void writeBackup(const std::vector<TarMember>& members) { writeTar(ctx().BackupTarPath, members); }
+    void restore()
+    {
+        directory->answer(QStringLiteral("vw_MailboxStoreMap"), {"MailboxID", "MailDatabase"}, mailboxRows);
+        directory->answer(QStringLiteral("bytesize"), {"bytesize", "receive"}, quotaRows, AdoType::Integer);
+        cmdRestoreMessages_Click(ctx(), grid, ui, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
+    }
+    QStringList tempFiles() const
+    {
+        return QDir(tc.dir.filePath(QStringLiteral("TEMPMsgs"))).entryList(QDir::Files);
+    }
+
+    QApplication& app = application(); // before the first widget
+    TestContext tc;
+    QTableWidget table;
+    TableGrid grid{&table};
+    ScriptedRestoreUi ui;
+    std::shared_ptr<FakeDirectoryConnection> directory = std::make_shared<FakeDirectoryConnection>();
+    QList<QVariantList> mailboxRows{{"mbx-1", "mdb_01"}}; // MailboxID, MailDatabase
+    QList<QVariantList> quotaRows{{1000, 50000}};          // bytesize, receive
+    std::unique_ptr<SmtpTestServer> server;
+};
+
+struct StopCase {
+    const char* name;
+    std::function<void(RestoreWorkflow&)> arrange;
+    QStringList messages; // first lines of the boxes shown
+    int logins = 0;
+    int searches = 0;
+    bool extracted = false;
+};
+
+class RestoreStops : public RestoreWorkflow, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(RestoreStops, ShowTheirMessageAndSendNothing)
+{
+    const StopCase& c = GetParam();
+    writeBackup({{"messages/" + ObjectId.toUtf8() + "_1.wav", part(800, 440)}});
+    c.arrange(*this);
+
+    restore();
+    QStringList shown = tc.dialogs.texts();
+    for (QString& text : shown)
+        text = text.section("\r\n", 0, 0);
+    EXPECT_EQ(shown, c.messages);
+    EXPECT_EQ(ui.logins, c.logins);
+    EXPECT_EQ(ui.captions.size(), c.searches);
+    EXPECT_EQ(!tempFiles().isEmpty(), c.extracted);
+    EXPECT_TRUE(server->received().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RestoreStops,
+    ::testing::Values(
+        StopCase{"NoMessageRow", [](RestoreWorkflow& t) { t.grid.setCurrentRow(0); },
+                 {"You must select a message to restore first"}},
+        StopCase{"ObjectIdTooShort", [](RestoreWorkflow& t) { t.addMessageRow("012345678"); },
+                 {"Invalid message objectID value found for that message:012345678"}},
+        StopCase{"LoginCancelled", [](RestoreWorkflow& t) { t.directory->open = false; }, {}, 1},
+        StopCase{"SmtpServerUnreachable",
+                 [](RestoreWorkflow& t) { t.ctx().settings()->setValue("ApplicationSettings/SMTPPort", unusedPort()); },
+                 {"SMTP connection to server failed.  SMTP Session log:"}},
+        StopCase{"SearchCancelled", [](RestoreWorkflow& t) { t.ui.choice.bCancelHit = true; }, {}, 0, 1},
+        StopCase{"NoMailbox",
+                 [](RestoreWorkflow& t) { t.mailboxRows.clear(); },
+                 {"Could not fetch target subscriber's mailbox information.  Make sure the user is fully functional "
+                  "on the Convox server and try again or select a different target user."},
+                 0, 1},
+        StopCase{"OverQuota",
+                 [](RestoreWorkflow& t) { t.quotaRows = {{5000, 5000}}; },
+                 {"The selected target users mailbox is over quota.  Please adjust the quota for this user, delete "
+                  "some messages or select a different target user."},
+                 0, 1},
+        StopCase{"NoAudioInTheBackup",
+                 [](RestoreWorkflow& t) { t.writeBackup({{"messages/otherid0000_1.wav", "RIFF"}}); },
+                 {"No WAV files found in the tar file for that message."}, 0, 1},
+        StopCase{"SendRefused",
+                 [](RestoreWorkflow& t) { t.useServer({QStringLiteral("550 5.1.1 No such user"), {}, false}); },
+                 {"There was a problem sending the message - check the log file for details"}, 0, 1, true}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RestoreWorkflow, LogsInWhenNotConnectedAndSendsASinglePartUnchanged)
+{
+    const QByteArray audio = part(4000, 440);
+    writeBackup({{"quorvel/messages/" + ObjectId.toUtf8() + "_part1.wav", audio},
+                 {"quorvel/messages/zzzzzzzzzzzz_part1.wav", part(100, 300)}});
+    directory->open = false;
+    ui.onLogin = [this] { directory->open = true; };
+
+    restore();
+    EXPECT_EQ(tc.dialogs.texts(), QStringList{"Message sent"});
+    EXPECT_EQ(ui.logins, 1);
+    EXPECT_EQ(ui.captions, QStringList{"Select Subscriber as a Recipient"});
+    EXPECT_TRUE(tc.processes.runs.isEmpty());
+    EXPECT_GE(ui.progressEnds, 1);
+
+    const auto mails = server->received();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].mailFrom, "caller@example.test");
+    EXPECT_EQ(mails[0].rcptTo, QStringList{"jdoe@convox.example"});
+    const auto fields = headerFields(mails[0].data);
+    const QList<QPair<QString, QString>> expected{
+        {"X-VelvoxSonara-Status", "NEW"},
+        {"Importance", "High"},
+        {"Sensitivity", "None"},
+        {"X-VelvoxSonara-CallerANI", "5551234"},
+        {"X-VelvoxSonara-MessageType", "Voice"},
+        {"Date", "05 Jul 2009 12:03:27.0000 UT"},
+        {"Subject", "Call back please"},
+        {"To", "Jane Doe <jdoe@convox.example>"},
+        {"From", "caller@example.test"},
+    };
+    EXPECT_EQ(fields.mid(0, expected.size()), expected);
+    EXPECT_TRUE(attachmentOf(mails[0].data).bytes == audio);
+}
+
+TEST_F(RestoreWorkflow, JoinsPartsInSortedOrderWithBeepsBetween)
+{
+    // Stored out of order and in mixed letter case: the order is by path, without regard to case.
+    const QByteArray c = part(1200, 700), a = part(800, 440), b = part(1000, 550);
+    writeBackup({{"m/" + ObjectId.toUtf8() + "_c.wav", c},
+                 {"m/" + ObjectId.toUtf8() + "_a.wav", a},
+                 {"m/" + ObjectId.toUtf8() + "_B.wav", b}});
+
+    restore();
+    EXPECT_EQ(tc.dialogs.texts(), QStringList{"Message sent"});
+    ASSERT_EQ(tc.processes.runs.size(), 2);
+    const QString temp = tc.dir.filePath(QStringLiteral("TEMPMsgs"));
+    const QString compound = ctx().appPath(QStringLiteral("CompoundMessageOutput.wav"));
+    const QString beep = ctx().appPath(QStringLiteral("beep.wav"));
+    for (int i = 0; i < 2; ++i) {
+        const auto& run = tc.processes.runs[i];
+        EXPECT_EQ(run.program, ctx().appPath(QStringLiteral("wavcat")));
+        ASSERT_EQ(run.arguments.size(), 4);
+        EXPECT_EQ(run.arguments.mid(0, 3),
+                  (QStringList{compound, beep, temp + "/" + ObjectId + (i == 0 ? "_B.wav" : "_c.wav")}));
+        // The scratch output lives in a private folder, gone after the restore.
+        EXPECT_TRUE(run.arguments[3].endsWith("/compound2.wav"));
+        EXPECT_FALSE(run.arguments[3].startsWith(tc.dir.path()));
+        EXPECT_FALSE(QFile::exists(run.arguments[3]));
+        EXPECT_EQ(run.timeoutMs, 5200);
+    }
+    EXPECT_TRUE(ui.progressTexts.contains("Joining audio part 3 of 3..."));
+
+    const auto mails = server->received();
+    ASSERT_EQ(mails.size(), 1);
+    const QString received = tc.dir.filePath(QStringLiteral("received.wav"));
+    QFile out(received);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(attachmentOf(mails[0].data).bytes);
+    out.close();
+    std::vector<short> expected;
+    for (const QString& piece : {temp + "/" + ObjectId + "_a.wav", beep, temp + "/" + ObjectId + "_B.wav", beep,
+                                 temp + "/" + ObjectId + "_c.wav"}) {
+        const auto samples = readSamples(piece);
+        ASSERT_FALSE(samples.empty());
+        expected.insert(expected.end(), samples.begin(), samples.end());
+    }
+    EXPECT_EQ(readSamples(received), expected);
+}
+
+TEST_F(RestoreWorkflow, WithoutWavcatTheLaterPartsAreLeftOut)
+{
+    QFile::remove(ctx().appPath(QStringLiteral("wavcat")));
+    const QByteArray a = part(800, 440);
+    writeBackup({{"m/" + ObjectId.toUtf8() + "_1.wav", a}, {"m/" + ObjectId.toUtf8() + "_2.wav", part(900, 500)}});
+
+    restore();
+    EXPECT_EQ(tc.dialogs.texts(), QStringList{"Message sent"});
+    EXPECT_EQ(tc.processes.runs.size(), 1);
+    const auto mails = server->received();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(attachmentOf(mails[0].data).bytes == a);
+}
+
+} // namespace
+} // namespace dw::test
