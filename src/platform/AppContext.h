@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QLockFile;
 class QSettings;
 
 namespace dw {
@@ -31,6 +32,11 @@ struct AppContext {
     QString machineStoreFile;
     // Ends the process at once. Never returns: tests install one that throws ProcessEnded.
     std::function<void(int)> endProcess;
+    // Opens the directory connection with a connect string (throws Failure when refused); empty means
+    // ODBC. Tests hand over a fake or an SQLite database behind the SQLite ODBC driver.
+    std::function<std::shared_ptr<DirectoryConnection>(const QString& connectString)> openDirectoryConnection;
+    // The single-instance lock file; empty means the user's runtime (or temporary) folder.
+    QString instanceLockFile;
 
     // Program-wide state.
     QString MessageStoreConnectString; // full path of the current message store; empty until one is made
@@ -40,6 +46,7 @@ struct AppContext {
     QString remoteServerName;          // the login dialog's server box at the last successful login (the SMTP host)
     std::shared_ptr<WorkStationInfo> oWorkStation;
     std::shared_ptr<MailSession> mailSession;
+    std::shared_ptr<QLockFile> instanceLock; // held while this process is the running instance
 
     // appFolder + "/" + name
     QString appPath(const QString& name) const;

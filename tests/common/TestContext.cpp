@@ -77,6 +77,7 @@ TestContext::TestContext(bool withTemplates)
     ctx.log = &log;
     ctx.settingsFile = dir.filePath(QStringLiteral("user-settings.ini"));
     ctx.machineStoreFile = dir.filePath(QStringLiteral("machine/MachineSettings.ini"));
+    ctx.instanceLockFile = dir.filePath(QStringLiteral("Dredgewell.lock"));
     ctx.endProcess = [](int code) { throw ProcessEnded{code}; };
     if (withTemplates) {
         const QDir app(QStringLiteral(DW_APP_DIR));

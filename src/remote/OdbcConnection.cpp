@@ -1,0 +1,328 @@
+#include "remote/OdbcConnection.h"
+
+#include "support/ErrorReport.h"
+
+#include <QDateTime>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace dw {
+
+namespace odbc {
+
+void HandleFree::operator()(void* handle) const
+{
+    SQLFreeHandle(type, handle);
+}
+
+void Disconnect::operator()(void* connection) const
+{
+    SQLDisconnect(connection);
+}
+
+} // namespace odbc
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's wide characters are UTF-16 code units");
+
+const SQLWCHAR* wide(const QString& text)
+{
+    return reinterpret_cast<const SQLWCHAR*>(text.utf16());
+}
+
+// The first diagnostic record of the handle: the driver's native error number and its text.
+[[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    std::vector<SQLWCHAR> text(1024);
+    SQLRETURN rc = SQLGetDiagRecW(handleType, handle, 1, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
+        text.resize(size_t(length) + 1);
+        rc = SQLGetDiagRecW(handleType, handle, 1, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(rc))
+        throw Failure(ErrInvalidCall, QStringLiteral("The ODBC driver reported an error without a description."));
+    throw Failure(int(native), QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()), length));
+}
+
+void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        fail(handleType, handle);
+}
+
+odbc::Handle allocate(SQLSMALLINT type, SQLHANDLE parent, SQLSMALLINT parentType)
+{
+    SQLHANDLE handle = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle))) {
+        if (parent != SQL_NULL_HANDLE)
+            fail(parentType, parent);
+        throw Failure(ErrInvalidCall, QStringLiteral("The ODBC driver manager could not be started."));
+    }
+    return odbc::Handle(handle, odbc::HandleFree{type});
+}
+
+// ODBC SQL types as the program's record sets number them.
+int adoTypeOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_CHAR: return AdoType::Char;
+    case SQL_VARCHAR: return AdoType::VarChar;
+    case SQL_LONGVARCHAR: return AdoType::LongVarChar;
+    case SQL_WCHAR: return AdoType::WChar;
+    case SQL_WVARCHAR: return AdoType::VarWChar;
+    case SQL_WLONGVARCHAR: return AdoType::LongVarWChar;
+    case SQL_BIT: return AdoType::Boolean;
+    case SQL_TINYINT: return AdoType::TinyInt;
+    case SQL_SMALLINT: return AdoType::SmallInt;
+    case SQL_INTEGER: return AdoType::Integer;
+    case SQL_BIGINT: return AdoType::BigInt;
+    case SQL_REAL: return AdoType::Single;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return AdoType::Double;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return AdoType::Numeric;
+    case SQL_TYPE_DATE: return AdoType::DBDate;
+    case SQL_TYPE_TIME: return AdoType::DBTime;
+    case SQL_DATETIME:
+    case SQL_TYPE_TIMESTAMP: return AdoType::DBTimeStamp;
+    case SQL_BINARY: return AdoType::Binary;
+    case SQL_VARBINARY: return AdoType::VarBinary;
+    case SQL_LONGVARBINARY: return AdoType::LongVarBinary;
+    case SQL_GUID: return AdoType::Guid;
+    default: return AdoType::VarWChar;
+    }
+}
+
+// Reads a text or binary column in pieces, so values of any length arrive whole. Null for NULL.
+QVariant readPieces(SQLHSTMT statement, SQLUSMALLINT column, bool text)
+{
+    char buffer[8192];
+    const SQLLEN room = text ? SQLLEN(sizeof buffer - sizeof(SQLWCHAR)) : SQLLEN(sizeof buffer);
+    QByteArray bytes;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(statement, column, text ? SQL_C_WCHAR : SQL_C_BINARY, buffer,
+                                        sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, SQL_HANDLE_STMT, statement);
+        if (indicator == SQL_NULL_DATA)
+            return QVariant();
+        const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
+        bytes.append(buffer, got);
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    if (!text)
+        return bytes;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+template <typename T>
+bool readFixed(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, T& value)
+{
+    SQLLEN indicator = 0;
+    check(SQLGetData(statement, column, cType, &value, sizeof value, &indicator), SQL_HANDLE_STMT, statement);
+    return indicator != SQL_NULL_DATA;
+}
+
+QVariant readColumn(SQLHSTMT statement, SQLUSMALLINT column, int adoType)
+{
+    switch (adoType) {
+    case AdoType::Boolean: {
+        unsigned char bit = 0;
+        return readFixed(statement, column, SQL_C_BIT, bit) ? QVariant(bit != 0) : QVariant();
+    }
+    case AdoType::TinyInt:
+    case AdoType::SmallInt:
+    case AdoType::Integer: {
+        SQLINTEGER number = 0;
+        return readFixed(statement, column, SQL_C_SLONG, number) ? QVariant(int(number)) : QVariant();
+    }
+    case AdoType::BigInt: {
+        SQLBIGINT number = 0;
+        return readFixed(statement, column, SQL_C_SBIGINT, number) ? QVariant(qlonglong(number)) : QVariant();
+    }
+    case AdoType::Single:
+    case AdoType::Double:
+    case AdoType::Numeric: {
+        double number = 0;
+        return readFixed(statement, column, SQL_C_DOUBLE, number) ? QVariant(number) : QVariant();
+    }
+    case AdoType::DBDate: {
+        SQL_DATE_STRUCT d{};
+        return readFixed(statement, column, SQL_C_TYPE_DATE, d) ? QVariant(QDate(d.year, d.month, d.day)) : QVariant();
+    }
+    case AdoType::DBTime: {
+        SQL_TIME_STRUCT t{};
+        return readFixed(statement, column, SQL_C_TYPE_TIME, t) ? QVariant(QTime(t.hour, t.minute, t.second))
+                                                                : QVariant();
+    }
+    case AdoType::DBTimeStamp: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        if (!readFixed(statement, column, SQL_C_TYPE_TIMESTAMP, ts))
+            return QVariant();
+        return QDateTime(QDate(ts.year, ts.month, ts.day),
+                         QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000)));
+    }
+    case AdoType::Binary:
+    case AdoType::VarBinary:
+    case AdoType::LongVarBinary:
+        return readPieces(statement, column, false);
+    default:
+        return readPieces(statement, column, true);
+    }
+}
+
+// One bound value; the driver reads it at execution, so it stays put until then.
+struct BoundValue {
+    QByteArray data;
+    SQL_TIMESTAMP_STRUCT timestamp{};
+    SQLBIGINT integer = 0;
+    double real = 0;
+    SQLLEN indicator = 0;
+};
+
+void bindParameter(SQLHSTMT statement, SQLUSMALLINT index, const QVariant& value, BoundValue& bound)
+{
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER buffer = nullptr;
+    SQLLEN bufferLength = 0;
+    if (value.isNull()) {
+        bound.indicator = SQL_NULL_DATA;
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            bound.integer = value.toLongLong();
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            columnSize = 19;
+            buffer = &bound.integer;
+            break;
+        case QMetaType::Double:
+            bound.real = value.toDouble();
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            columnSize = 15;
+            buffer = &bound.real;
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime when = value.toDateTime();
+            bound.timestamp = {SQLSMALLINT(when.date().year()), SQLUSMALLINT(when.date().month()),
+                               SQLUSMALLINT(when.date().day()), SQLUSMALLINT(when.time().hour()),
+                               SQLUSMALLINT(when.time().minute()), SQLUSMALLINT(when.time().second()), 0};
+            cType = SQL_C_TYPE_TIMESTAMP;
+            sqlType = SQL_TYPE_TIMESTAMP;
+            columnSize = 19;
+            buffer = &bound.timestamp;
+            break;
+        }
+        case QMetaType::QByteArray:
+            bound.data = value.toByteArray();
+            cType = SQL_C_BINARY;
+            sqlType = SQL_VARBINARY;
+            columnSize = SQLULEN(std::max<qsizetype>(1, bound.data.size()));
+            buffer = bound.data.data();
+            bufferLength = bound.indicator = SQLLEN(bound.data.size());
+            break;
+        default: {
+            const QString text = value.toString();
+            bound.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            columnSize = SQLULEN(std::max<qsizetype>(1, text.size()));
+            buffer = bound.data.data();
+            bufferLength = bound.indicator = SQLLEN(bound.data.size());
+            break;
+        }
+        }
+    }
+    check(SQLBindParameter(statement, index, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits, buffer,
+                           bufferLength, &bound.indicator),
+          SQL_HANDLE_STMT, statement);
+}
+
+} // namespace
+
+OdbcConnection::OdbcConnection(const QString& connectString, int timeoutSeconds)
+    : m_timeoutSeconds(timeoutSeconds),
+      m_env(allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE, SQL_HANDLE_ENV))
+{
+    check(SQLSetEnvAttr(m_env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+          SQL_HANDLE_ENV, m_env.get());
+    m_dbc = allocate(SQL_HANDLE_DBC, m_env.get(), SQL_HANDLE_ENV);
+    const auto timeout = reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(timeoutSeconds));
+    check(SQLSetConnectAttr(m_dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, timeout, 0), SQL_HANDLE_DBC, m_dbc.get());
+    check(SQLSetConnectAttr(m_dbc.get(), SQL_ATTR_CONNECTION_TIMEOUT, timeout, 0), SQL_HANDLE_DBC, m_dbc.get());
+    check(SQLDriverConnectW(m_dbc.get(), nullptr, const_cast<SQLWCHAR*>(wide(connectString)), SQL_NTS, nullptr, 0,
+                            nullptr, SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, m_dbc.get());
+    m_connected.reset(m_dbc.get());
+}
+
+OdbcConnection::~OdbcConnection() = default;
+
+RecordSet OdbcConnection::query(const QString& statement, const QVariantList& params)
+{
+    if (!isOpen())
+        throw Failure(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                                           "closed or invalid in this context."));
+    const odbc::Handle stmt = allocate(SQL_HANDLE_STMT, m_dbc.get(), SQL_HANDLE_DBC);
+    SQLHSTMT h = stmt.get();
+    check(SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
+                         reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(m_timeoutSeconds)), 0),
+          SQL_HANDLE_STMT, h);
+    check(SQLPrepareW(h, const_cast<SQLWCHAR*>(wide(statement)), SQL_NTS), SQL_HANDLE_STMT, h);
+    std::vector<BoundValue> bound(size_t(params.size()));
+    for (qsizetype i = 0; i < params.size(); ++i)
+        bindParameter(h, SQLUSMALLINT(i + 1), params[i], bound[size_t(i)]);
+    check(SQLExecute(h), SQL_HANDLE_STMT, h);
+
+    SQLSMALLINT columns = 0;
+    check(SQLNumResultCols(h, &columns), SQL_HANDLE_STMT, h);
+    if (columns == 0)
+        return RecordSet();
+
+    QVector<RecordField> fields;
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        check(SQLDescribeColW(h, c, name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType, &size, &digits,
+                              &nullable),
+              SQL_HANDLE_STMT, h);
+        nameLength = std::min<SQLSMALLINT>(nameLength, SQLSMALLINT(std::size(name) - 1));
+        fields.append({QString::fromUtf16(reinterpret_cast<const char16_t*>(name), nameLength), adoTypeOf(sqlType)});
+    }
+    QVector<QVector<QVariant>> rows;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, SQL_HANDLE_STMT, h);
+        QVector<QVariant> row;
+        row.reserve(columns);
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c)
+            row.append(readColumn(h, c, fields[c - 1].type));
+        rows.append(std::move(row));
+    }
+    return RecordSet(std::move(fields), std::move(rows));
+}
+
+} // namespace dw
