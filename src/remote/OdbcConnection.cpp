@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -143,13 +144,15 @@ QVariant readColumn(SQLHSTMT statement, SQLUSMALLINT column, int adoType)
     }
     case AdoType::TinyInt:
     case AdoType::SmallInt:
-    case AdoType::Integer: {
-        SQLINTEGER number = 0;
-        return readFixed(statement, column, SQL_C_SLONG, number) ? QVariant(int(number)) : QVariant();
-    }
+    case AdoType::Integer:
     case AdoType::BigInt: {
+        // Read wide: a driver may declare a column narrower than the values it holds.
         SQLBIGINT number = 0;
-        return readFixed(statement, column, SQL_C_SBIGINT, number) ? QVariant(qlonglong(number)) : QVariant();
+        if (!readFixed(statement, column, SQL_C_SBIGINT, number))
+            return QVariant();
+        if (adoType != AdoType::BigInt && number >= INT_MIN && number <= INT_MAX)
+            return int(number);
+        return qlonglong(number);
     }
     case AdoType::Single:
     case AdoType::Double:
