@@ -89,7 +89,7 @@ bool ServerInfoStore::bFieldExists(const QString& column)
         return false;
     try {
         RecordSet columns = m_db->query(QStringLiteral("PRAGMA table_info(Servers)"));
-        for (bool more = columns.moveFirst(); more && !columns.eof(); columns.moveNext())
+        for (columns.moveFirst(); !columns.eof(); columns.moveNext())
             if (columns.value(QStringLiteral("name")).toString().compare(column, Qt::CaseInsensitive) == 0)
                 return true;
     } catch (const Failure&) {
