@@ -199,9 +199,19 @@ void bindParameter(SQLHSTMT statement, SQLUSMALLINT index, const QVariant& value
     SQLSMALLINT cType = SQL_C_WCHAR;
     SQLSMALLINT sqlType = SQL_WVARCHAR;
     SQLULEN columnSize = 1;
-    SQLSMALLINT digits = 0;
     SQLPOINTER buffer = nullptr;
     SQLLEN bufferLength = 0;
+    const auto describe = [&](SQLSMALLINT c, SQLSMALLINT sql, SQLULEN size, SQLPOINTER data) {
+        cType = c;
+        sqlType = sql;
+        columnSize = size;
+        buffer = data;
+    };
+    // Text and bytes travel from bound.data; `units` is the value's length in characters or bytes.
+    const auto variable = [&](SQLSMALLINT c, SQLSMALLINT sql, qsizetype units) {
+        describe(c, sql, SQLULEN(std::max<qsizetype>(1, units)), bound.data.data());
+        bufferLength = bound.indicator = SQLLEN(bound.data.size());
+    };
     if (value.isNull()) {
         bound.indicator = SQL_NULL_DATA;
     } else {
@@ -212,49 +222,34 @@ void bindParameter(SQLHSTMT statement, SQLUSMALLINT index, const QVariant& value
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
             bound.integer = value.toLongLong();
-            cType = SQL_C_SBIGINT;
-            sqlType = SQL_BIGINT;
-            columnSize = 19;
-            buffer = &bound.integer;
+            describe(SQL_C_SBIGINT, SQL_BIGINT, 19, &bound.integer);
             break;
         case QMetaType::Double:
             bound.real = value.toDouble();
-            cType = SQL_C_DOUBLE;
-            sqlType = SQL_DOUBLE;
-            columnSize = 15;
-            buffer = &bound.real;
+            describe(SQL_C_DOUBLE, SQL_DOUBLE, 15, &bound.real);
             break;
         case QMetaType::QDateTime: {
-            const QDateTime when = value.toDateTime();
-            bound.timestamp = {SQLSMALLINT(when.date().year()), SQLUSMALLINT(when.date().month()),
-                               SQLUSMALLINT(when.date().day()), SQLUSMALLINT(when.time().hour()),
-                               SQLUSMALLINT(when.time().minute()), SQLUSMALLINT(when.time().second()), 0};
-            cType = SQL_C_TYPE_TIMESTAMP;
-            sqlType = SQL_TYPE_TIMESTAMP;
-            columnSize = 19;
-            buffer = &bound.timestamp;
+            const QDate d = value.toDateTime().date();
+            const QTime t = value.toDateTime().time();
+            bound.timestamp = {SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()),
+                               SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()), 0};
+            describe(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, &bound.timestamp);
             break;
         }
         case QMetaType::QByteArray:
             bound.data = value.toByteArray();
-            cType = SQL_C_BINARY;
-            sqlType = SQL_VARBINARY;
-            columnSize = SQLULEN(std::max<qsizetype>(1, bound.data.size()));
-            buffer = bound.data.data();
-            bufferLength = bound.indicator = SQLLEN(bound.data.size());
+            variable(SQL_C_BINARY, SQL_VARBINARY, bound.data.size());
             break;
         default: {
             const QString text = value.toString();
             bound.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-            columnSize = SQLULEN(std::max<qsizetype>(1, text.size()));
-            buffer = bound.data.data();
-            bufferLength = bound.indicator = SQLLEN(bound.data.size());
+            variable(SQL_C_WCHAR, SQL_WVARCHAR, text.size());
             break;
         }
         }
     }
-    check(SQLBindParameter(statement, index, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits, buffer,
-                           bufferLength, &bound.indicator),
+    check(SQLBindParameter(statement, index, SQL_PARAM_INPUT, cType, sqlType, columnSize, 0, buffer, bufferLength,
+                           &bound.indicator),
           SQL_HANDLE_STMT, statement);
 }
 

@@ -41,6 +41,15 @@ bool isNumericText(const QString& text)
     return number.match(text).hasMatch();
 }
 
+// Reports a failure of one of the dialog's procedures in the numbered shape.
+auto numberedReporter(AppContext& ctx, const char* procedure)
+{
+    return [&ctx, procedure](const Failure& failure) {
+        ctx.dialogs->message(numberedReport(QStringLiteral("Error "), failure, QLatin1String(procedure), OwnerKind::Form,
+                                            QStringLiteral("frmRemoteConnection")));
+    };
+}
+
 // The hourglass over the dialog and its two buttons disabled for as long as a connect runs, whichever
 // way the connect ends.
 class ConnectInProgress {
@@ -274,11 +283,7 @@ bool frmRemoteConnection::txtPort_Validate()
 void frmRemoteConnection::ReadRegistryData()
 {
     const MachineStore registry(m_ctx.machineStoreFile);
-    const auto report = [this](const Failure& failure) {
-        m_ctx.dialogs->message(
-            numberedReport(QStringLiteral("Error "), failure, QStringLiteral("ReadRegistryData"), OwnerKind::Form,
-                           QStringLiteral("frmRemoteConnection")));
-    };
+    const auto report = numberedReporter(m_ctx, "ReadRegistryData");
     runStep([&] {
         const QString list =
             registry.QueryValue(kRegistryKey, QStringLiteral("ServerList"), int(ValueType::String), QString()).toString();
@@ -307,11 +312,7 @@ void frmRemoteConnection::ReadRegistryData()
 void frmRemoteConnection::WriteRegistryData()
 {
     const MachineStore registry(m_ctx.machineStoreFile);
-    const auto report = [this](const Failure& failure) {
-        m_ctx.dialogs->message(
-            numberedReport(QStringLiteral("Error "), failure, QStringLiteral("WriteRegistryData"), OwnerKind::Form,
-                           QStringLiteral("frmRemoteConnection")));
-    };
+    const auto report = numberedReporter(m_ctx, "WriteRegistryData");
     const QString server = txtServer->currentText();
     for (const QString& key : {QStringLiteral("SOFTWARE\\velvox"), kRegistryKey})
         runStep([&] {
