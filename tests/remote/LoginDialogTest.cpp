@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace dw;
@@ -104,12 +105,21 @@ TEST(ConnectString, ValuesGoInAsTypedUnlessOdbcWouldMisreadThem)
 TEST_F(LoginDialog, SuccessfulLoginSavesReadsPrimaryLocationSetsLockWaitAndHides)
 {
     auto d = openDialog();
+    bool busyDuringOpen = false;
+    const auto open = tc.ctx.openDirectoryConnection;
+    tc.ctx.openDirectoryConnection = [&](const QString& connectString) {
+        busyDuringOpen = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+                         !d->cmdConnect->isEnabled() && !d->cmdCancel->isEnabled();
+        return open(connectString);
+    };
     type(*d, QStringLiteral("voice1"), QStringLiteral("20533"), QStringLiteral("admin"), QStringLiteral("secret"));
     d->cmdConnect_Click();
 
     EXPECT_TRUE(tc.dialogs.shown.isEmpty()) << tc.dialogs.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(busyDuringOpen);
     EXPECT_TRUE(d->cmdConnect->isEnabled() && d->cmdCancel->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(tc.ctx.cnRemoteDB, fake);
     EXPECT_EQ(tc.ctx.strRemoteConnectString, connectStrings.value(0));
     EXPECT_EQ(tc.ctx.remoteServerName, QStringLiteral("voice1"));
@@ -222,6 +232,32 @@ TEST_F(LoginDialog, PortCheckAcceptsNumbersOnlyAndEmptiesTheBoxOtherwise)
         EXPECT_EQ(tc.dialogs.texts(), c.accepted ? QStringList() : QStringList{QStringLiteral("Only digits allow for port number")});
         EXPECT_EQ(d.txtPort->text(), c.accepted ? QLatin1String(c.port) : QString());
     }
+}
+
+TEST_F(LoginDialog, LeavingThePortBoxForAnotherBoxChecksItButLeavingForCancelDoesNot)
+{
+    frmRemoteConnection d(tc.ctx);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+
+    d.txtPort->setFocus();
+    d.txtPort->setText(QStringLiteral("abc"));
+    QTest::keyClick(d.txtPort, Qt::Key_Tab);
+    EXPECT_EQ(tc.dialogs.texts(), QStringList{QStringLiteral("Only digits allow for port number")});
+    EXPECT_TRUE(d.txtPort->hasFocus());
+    EXPECT_EQ(d.txtPort->text(), QString());
+
+    d.txtPort->setText(QStringLiteral("20532"));
+    QTest::keyClick(d.txtPort, Qt::Key_Tab);
+    EXPECT_TRUE(d.txtLogin->hasFocus());
+
+    d.txtPort->setFocus();
+    d.txtPort->setText(QStringLiteral("abc"));
+    QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    EXPECT_EQ(tc.dialogs.shown.size(), 1);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
 }
 
 TEST_F(LoginDialog, AnotherRunningInstanceEndsTheProgram)
