@@ -193,15 +193,16 @@ void frmRemoteConnection::Form_Activate()
     // Both report their own failures.
     m_store.InitServerInfoDB();
     ReadRegistryData();
-    for (QWidget* box : {static_cast<QWidget*>(txtServer), static_cast<QWidget*>(txtPort),
-                         static_cast<QWidget*>(txtLogin)}) {
-        const QString text = box == txtServer ? txtServer->currentText() : static_cast<QLineEdit*>(box)->text();
+    const std::pair<QWidget*, QString> order[] = {
+        {txtServer, txtServer->currentText()}, {txtPort, txtPort->text()}, {txtLogin, txtLogin->text()}};
+    QWidget* focus = txtPassword;
+    for (const auto& [box, text] : order) {
         if (text.isEmpty()) {
-            box->setFocus(Qt::OtherFocusReason);
-            return;
+            focus = box;
+            break;
         }
     }
-    txtPassword->setFocus(Qt::OtherFocusReason);
+    focus->setFocus(Qt::OtherFocusReason);
 }
 
 void frmRemoteConnection::cmdConnect_Click()
@@ -228,6 +229,7 @@ void frmRemoteConnection::cmdConnect_Click()
                               : std::make_shared<OdbcConnection>(m_ctx.strRemoteConnectString);
         m_ctx.cnRemoteDB = connection;
         if (!connection || !connection->isOpen()) {
+            busy.end();
             m_ctx.dialogs->message(kLoginFailed);
             return;
         }
@@ -238,6 +240,7 @@ void frmRemoteConnection::cmdConnect_Click()
         busy.end();
         accept();
     } catch (const Failure& failure) {
+        busy.end();
         showLoginFailure(failure);
     }
 }
