@@ -5,6 +5,7 @@
 #include "import/BackupLoader.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
+#include "shell/WindowLayout.h"
 #include "support/AboutBox.h"
 #include "support/ErrorReport.h"
 #include "support/Help.h"
@@ -21,9 +22,10 @@ namespace dw {
 
 namespace {
 // Design-time geometry is in twips; 15 twips make one pixel at 96 dots per inch.
-QRect twips(int left, int top, int width, int height)
+QRect twips(const TwipRect& rect)
 {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
+    const PixelRect p = toPixels(rect);
+    return QRect(p.left, p.top, p.width, p.height);
 }
 } // namespace
 
@@ -33,15 +35,20 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     setWindowTitle(QStringLiteral("Dredgewell"));
     buildControls();
     buildMenus();
+    // The client area as designed; the layout takes over from the first resize on.
+    const WindowLayout designed = designedLayout();
+    resize(twipsToPixels(designed.width), twipsToPixels(designed.height) + menuBar()->sizeHint().height());
 }
 
 frmMain::~frmMain() = default;
 
 void frmMain::buildControls()
 {
+    const WindowLayout designed = designedLayout();
+    m_splitterLeft = designed.imgSplitter_Vertical.left;
     auto* client = new QWidget(this);
     setCentralWidget(client);
-    client->setFixedSize(17835 / 15, 6285 / 15);
+    client->installEventFilter(this);
 
     auto label = [client](const char* name, const QString& text, QRect where) {
         auto* l = new QLabel(text, client);
@@ -49,24 +56,25 @@ void frmMain::buildControls()
         l->setGeometry(where);
         return l;
     };
-    lblUserCount = label("lblUserCount", QStringLiteral("User Count:"), twips(60, 120, 855, 195));
-    txtObjectCount = label("txtObjectCount", QStringLiteral("0"), twips(960, 120, 1215, 195));
-    lblMessages = label("lblMessages", QStringLiteral("Messages:"), twips(7080, 120, 795, 225));
-    txtMessageCount = label("txtMessageCount", QStringLiteral("0"), twips(7920, 120, 1035, 195));
+    lblUserCount = label("lblUserCount", QStringLiteral("User Count:"), twips({60, 120, 855, 195}));
+    txtObjectCount = label("txtObjectCount", QStringLiteral("0"), twips({960, 120, 1215, 195}));
+    lblMessages = label("lblMessages", QStringLiteral("Messages:"), twips({7080, 120, 795, 225}));
+    txtMessageCount = label("txtMessageCount", QStringLiteral("0"), twips({7920, 120, 1035, 195}));
 
     gridSubscribersTable = new QTableWidget(client);
     gridSubscribersTable->setObjectName(QStringLiteral("gridSubscribers"));
-    gridSubscribersTable->setGeometry(twips(60, 420, 6915, 5835));
+    gridSubscribersTable->setGeometry(twips(designed.gridSubscribers));
     m_gridSubscribers = std::make_unique<TableGrid>(gridSubscribersTable);
 
     imgSplitter_Vertical = new QWidget(client);
     imgSplitter_Vertical->setObjectName(QStringLiteral("imgSplitter_Vertical"));
-    imgSplitter_Vertical->setGeometry(twips(6960, 60, 90, 6165));
+    imgSplitter_Vertical->setGeometry(twips(designed.imgSplitter_Vertical));
     imgSplitter_Vertical->setCursor(Qt::SplitHCursor);
+    imgSplitter_Vertical->installEventFilter(this);
 
     gridMessagesTable = new QTableWidget(client);
     gridMessagesTable->setObjectName(QStringLiteral("gridMessages"));
-    gridMessagesTable->setGeometry(twips(7080, 420, 10695, 5115));
+    gridMessagesTable->setGeometry(twips(designed.gridMessages));
     m_gridMessages = std::make_unique<TableGrid>(gridMessagesTable);
     designMessageGrid(*m_gridMessages, gridMessagesTable);
     m_gridSubscribers->onCurrentRowChanged = [this] { gridSubscribers_CurrentRowChanged(m_ctx, viewControls()); };
@@ -77,9 +85,9 @@ void frmMain::buildControls()
         b->setGeometry(where);
         return b;
     };
-    cmdExtractWAVFile = button("cmdExtractWAVFile", QStringLiteral("&Extract Message Locally"), twips(7080, 5700, 2175, 495));
-    cmdRestoreMessages = button("cmdRestoreMessages", QStringLiteral("&Restore Message to Convox"), twips(9360, 5700, 2475, 495));
-    cmdExit = button("cmdExit", QStringLiteral("E&xit"), twips(16740, 5700, 1035, 495));
+    cmdExtractWAVFile = button("cmdExtractWAVFile", QStringLiteral("&Extract Message Locally"), twips(designed.cmdExtractWAVFile));
+    cmdRestoreMessages = button("cmdRestoreMessages", QStringLiteral("&Restore Message to Convox"), twips(designed.cmdRestoreMessages));
+    cmdExit = button("cmdExit", QStringLiteral("E&xit"), twips(designed.cmdExit));
 
     connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExit_Click);
     connect(cmdExtractWAVFile, &QPushButton::clicked, this, &frmMain::cmdExtractWAVFile_Click);

@@ -48,6 +48,13 @@ public:
     void mnuAbout_Click();
     void mnuCheckForUpdates_Click();
 
+    // Splitter handlers (any mouse button); x in twips from the splitter's left edge.
+    void imgSplitter_Vertical_MouseDown();
+    void imgSplitter_Vertical_MouseMove(float x);
+    void imgSplitter_Vertical_MouseUp();
+    // The splitter's Left in twips: where the layout puts the two panes' border.
+    float splitterLeft() const { return m_splitterLeft; }
+
     MainFormState& form() { return m_form; }
     Grid& gridSubscribers() { return *m_gridSubscribers; }
     Grid& gridMessages() { return *m_gridMessages; }
@@ -71,18 +78,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
     void reportLoadError(const Failure& failure);
     SubscriberViewControls viewControls();
+    // Lays the controls out for the window's size and the splitter's place (Form_Resize).
+    void applyLayout();
 
     AppContext& m_ctx;
     MainFormState m_form;
     std::unique_ptr<TableGrid> m_gridSubscribers;
     std::unique_ptr<TableGrid> m_gridMessages;
     std::unique_ptr<frmAbout> m_frmAbout; // loaded on first use, then kept hidden
+    float m_splitterLeft;
 };
 
 } // namespace dw

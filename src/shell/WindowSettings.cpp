@@ -1,6 +1,7 @@
-// LoadSettings and SaveSettings of frmMain: window position and size and the splitter's place, in
-// twips, in the per-user settings under "Form" and "Splitter".
+// LoadSettings and SaveSettings of frmMain: the window's position and size (frame included) and the
+// splitter's place, in twips, in the per-user settings under "Form" and "Splitter".
 #include "shell/MainWindow.h"
+#include "shell/WindowLayout.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -8,8 +9,8 @@
 namespace dw {
 
 namespace {
-constexpr double TwipsPerPixel = 15.0;
 
+// The plain text of a single-precision number in the user's locale; whole numbers without decimals.
 QString numberText(float value)
 {
     QLocale locale;
@@ -17,46 +18,49 @@ QString numberText(float value)
     return locale.toString(value, 'g', 7);
 }
 
-// Reads a stored number; a missing or unreadable value keeps the current one.
-float storedNumber(QSettings& settings, const QString& key, float current)
+// The stored number, or the current value when the key is missing or holds no number.
+float storedNumber(const QSettings& settings, const QString& key, float current)
 {
     bool ok = false;
-    QLocale locale;
-    const float value = locale.toFloat(settings.value(key, numberText(current)).toString(), &ok);
+    const float value = QLocale().toFloat(settings.value(key, numberText(current)).toString(), &ok);
     return ok ? value : current;
 }
+
 } // namespace
 
 void frmMain::LoadSettings()
 {
     try {
-        auto settings = m_ctx.settings();
+        const auto settings = m_ctx.settings();
         const QRect frame = frameGeometry();
-        const float left = storedNumber(*settings, QStringLiteral("Form/Left"), float(frame.x() * TwipsPerPixel));
-        const float top = storedNumber(*settings, QStringLiteral("Form/Top"), float(frame.y() * TwipsPerPixel));
-        const float height = storedNumber(*settings, QStringLiteral("Form/height"), float(frame.height() * TwipsPerPixel));
-        const float width = storedNumber(*settings, QStringLiteral("Form/width"), float(frame.width() * TwipsPerPixel));
-        const float splitter = storedNumber(*settings, QStringLiteral("Splitter/left"),
-                                            float(imgSplitter_Vertical->x() * TwipsPerPixel));
-        move(int(left / TwipsPerPixel), int(top / TwipsPerPixel));
-        resize(int(width / TwipsPerPixel) - (frame.width() - geometry().width()),
-               int(height / TwipsPerPixel) - (frame.height() - geometry().height()));
-        imgSplitter_Vertical->move(int(splitter / TwipsPerPixel), imgSplitter_Vertical->y());
+        const QSize outside = frame.size() - size();
+        const float left = storedNumber(*settings, QStringLiteral("Form/Left"), pixelsToTwips(frame.x()));
+        const float top = storedNumber(*settings, QStringLiteral("Form/Top"), pixelsToTwips(frame.y()));
+        // Without a stored position the window keeps the place the system gives new windows.
+        if (settings->contains(QStringLiteral("Form/Left")) || settings->contains(QStringLiteral("Form/Top")))
+            move(twipsToPixels(left), twipsToPixels(top));
+        const float height = storedNumber(*settings, QStringLiteral("Form/height"), pixelsToTwips(frame.height()));
+        const float width = storedNumber(*settings, QStringLiteral("Form/width"), pixelsToTwips(frame.width()));
+        resize(twipsToPixels(width) - outside.width(), twipsToPixels(height) - outside.height());
+        // Applied last: a hidden window lays itself out with it when it is shown.
+        m_splitterLeft = storedNumber(*settings, QStringLiteral("Splitter/left"), m_splitterLeft);
+        if (isVisible())
+            applyLayout();
     } catch (...) {
-        // Settings that cannot be read leave the window as designed.
+        // Settings that cannot be read leave the window as it is.
     }
 }
 
 void frmMain::SaveSettings()
 {
     try {
-        auto settings = m_ctx.settings();
+        const auto settings = m_ctx.settings();
         const QRect frame = frameGeometry();
-        settings->setValue(QStringLiteral("Form/Left"), numberText(float(frame.x() * TwipsPerPixel)));
-        settings->setValue(QStringLiteral("Form/Top"), numberText(float(frame.y() * TwipsPerPixel)));
-        settings->setValue(QStringLiteral("Form/height"), numberText(float(frame.height() * TwipsPerPixel)));
-        settings->setValue(QStringLiteral("Form/width"), numberText(float(frame.width() * TwipsPerPixel)));
-        settings->setValue(QStringLiteral("Splitter/left"), numberText(float(imgSplitter_Vertical->x() * TwipsPerPixel)));
+        settings->setValue(QStringLiteral("Form/Left"), numberText(pixelsToTwips(frame.x())));
+        settings->setValue(QStringLiteral("Form/Top"), numberText(pixelsToTwips(frame.y())));
+        settings->setValue(QStringLiteral("Form/height"), numberText(pixelsToTwips(frame.height())));
+        settings->setValue(QStringLiteral("Form/width"), numberText(pixelsToTwips(frame.width())));
+        settings->setValue(QStringLiteral("Splitter/left"), numberText(m_splitterLeft));
     } catch (...) {
         // A store that cannot be written loses the settings silently.
     }
