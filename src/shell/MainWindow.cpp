@@ -5,6 +5,7 @@
 #include "import/BackupLoader.h"
 #include "platform/Dialogs.h"
 #include "platform/WaitCursor.h"
+#include "restore/QtRestoreUi.h"
 #include "shell/WindowLayout.h"
 #include "support/AboutBox.h"
 #include "support/ErrorReport.h"
@@ -198,7 +199,11 @@ void frmMain::cmdExtractWAVFile_Click()
     dw::cmdExtractWAVFile_Click(m_ctx, *m_gridMessages);
 }
 
-void frmMain::cmdRestoreMessages_Click() {}
+void frmMain::cmdRestoreMessages_Click()
+{
+    QtRestoreUi ui(m_ctx, this);
+    dw::cmdRestoreMessages_Click(m_ctx, *m_gridMessages, ui);
+}
 
 void frmMain::mnuHelpItem_Click()
 {
