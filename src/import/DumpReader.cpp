@@ -2,9 +2,10 @@
 
 #include <QIODevice>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace dw {
 
@@ -33,9 +34,35 @@ bool endsHeaderBlock(const char* text, qsizetype length)
     return text[length - 2] == '\r' && (length == 2 || text[length - 3] == '\n');
 }
 
+// The read buffer grows with realloc: large blocks are remapped rather than copied, so a huge record
+// costs its own size in memory, not twice that.
+class GrowingBuffer {
+public:
+    char* data() const { return m_data.get(); }
+    qsizetype size() const { return m_size; }
+    void ensure(qsizetype size)
+    {
+        if (size <= m_size)
+            return;
+        void* grown = std::realloc(m_data.get(), size_t(size));
+        if (!grown)
+            throw std::bad_alloc();
+        (void)m_data.release();
+        m_data.reset(static_cast<char*>(grown));
+        m_size = size;
+    }
+
+private:
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> m_data;
+    qsizetype m_size = 0;
+};
+
 } // namespace
 
-void ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
+bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
 {
     char* data = record.data();
     const qsizetype size = qsizetype(record.size());
@@ -46,7 +73,7 @@ void ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
         while (i < size && data[i] != '|')
             i += data[i] == '\\' ? 2 : 1;
         if (i >= size)
-            return; // fewer than 12 fields
+            return true; // fewer than 12 fields
         ++i;
     }
 
@@ -75,8 +102,8 @@ void ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
             break;
     }
     if (written <= 10)
-        return;
-    sink(QByteArrayView(out, written));
+        return true;
+    return sink(QByteArrayView(out, written));
 }
 
 int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress)
@@ -87,7 +114,7 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
     int progressCount = 0;
 
     // buffer[recordStart, used) holds the record being read; lines are searched from scanFrom.
-    std::vector<char> buffer;
+    GrowingBuffer buffer;
     qsizetype recordStart = 0;
     qsizetype scanFrom = 0;
     qsizetype used = 0;
@@ -99,7 +126,7 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
             if (progress)
                 progress->recordsProcessed(recordCount);
         }
-        ProcessBodyPartRecord(std::span<char>(buffer.data() + recordStart, size_t(end - recordStart)), sink);
+        return ProcessBodyPartRecord(std::span<char>(buffer.data() + recordStart, size_t(end - recordStart)), sink);
     };
 
     try {
@@ -111,8 +138,7 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
                 scanFrom -= recordStart;
                 recordStart = 0;
             }
-            if (qsizetype(buffer.size()) < used + ReadBlock)
-                buffer.resize(size_t(used + ReadBlock));
+            buffer.ensure(used + ReadBlock);
             const qint64 got = dump.read(buffer.data() + used, ReadBlock);
             if (got <= 0)
                 break; // end of the dump, or a read error: never read on from a failed stream
@@ -135,12 +161,13 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
                 qsizetype end = lineFeed;
                 if (end > recordStart && data[end - 1] == '\r')
                     --end;
-                completeRecord(end);
+                if (!completeRecord(end))
+                    return recordCount;
                 recordStart = lineFeed + 1;
             }
         }
         // A last line without a line feed is a record of its own, unless it leaves the record open.
-        if (used > recordStart && buffer[size_t(used - 1)] != '\n' && !isEscaped(buffer.data(), recordStart, used))
+        if (used > recordStart && buffer.data()[used - 1] != '\n' && !isEscaped(buffer.data(), recordStart, used))
             completeRecord(used);
     } catch (const std::bad_alloc&) {
         // A record larger than memory: keep what was read before it.

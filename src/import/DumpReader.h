@@ -15,8 +15,8 @@ class QIODevice;
 namespace dw {
 
 // Receives the start of a message text: everything up to and including its header block, which is all
-// the import reads of it.
-using MessageSink = std::function<void(QByteArrayView messageText)>;
+// the import reads of it. Returns false to end the reading.
+using MessageSink = std::function<bool(QByteArrayView messageText)>;
 
 class DumpProgress {
 public:
@@ -29,12 +29,13 @@ public:
 
 // The reading stage: reads the dump as a stream, hands every complete record to
 // ProcessBodyPartRecord and returns the number of complete records (empty ones included). A record
-// still open at the end of the dump is neither counted nor processed. A read error ends the reading
-// with the records read so far.
+// still open at the end of the dump is neither counted nor processed. A read error, or the sink
+// asking to stop, ends the reading with the records read so far.
 int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress);
 
 // Decodes field 11 of one raw record in place and hands the message text to sink, unless the record
-// has fewer than 12 fields or the field has 10 characters or fewer.
-void ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink);
+// has fewer than 12 fields or the field has 10 characters or fewer. Returns the sink's answer (true
+// when there was nothing to hand on).
+bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink);
 
 } // namespace dw

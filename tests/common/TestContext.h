@@ -3,6 +3,7 @@
 // that answer from a script and record what they were asked, a capturing log, and an end of process
 // that throws ProcessEnded.
 
+#include "QtPrinters.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Processes.h"

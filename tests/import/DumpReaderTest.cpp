@@ -45,7 +45,7 @@ ReadResult readDump(const QByteArray& dump)
     buffer.open(QIODevice::ReadOnly);
     ReadResult result;
     RecordingProgress progress;
-    result.records = readBodyPartDump(buffer, [&](QByteArrayView text) { result.messages.append(text.toByteArray()); },
+    result.records = readBodyPartDump(buffer, [&](QByteArrayView text) { result.messages.append(text.toByteArray()); return true; },
                                       &progress);
     result.progress = progress.counts;
     return result;
@@ -110,7 +110,7 @@ TEST(DumpReader, ProgressEveryFortyRecordsBeforeTheRecordIsProcessed)
     RecordingProgress progress;
     int processed = 0;
     progress.messages = &processed;
-    const int records = readBodyPartDump(buffer, [&](QByteArrayView) { ++processed; }, &progress);
+    const int records = readBodyPartDump(buffer, [&](QByteArrayView) { return ++processed > 0; }, &progress);
     EXPECT_EQ(records, 119);
     EXPECT_EQ(progress.counts, (QList<int>{40, 80}));
     EXPECT_EQ(progress.messagesBefore, (QList<int>{39, 79}));
@@ -134,7 +134,7 @@ TEST(DumpReader, RecordsLargerThanTheReadBlockAndSplitAcrossBlocks)
     file.seek(0);
     int records = 0;
     QList<QByteArray> messages;
-    records = readBodyPartDump(file, [&](QByteArrayView text) { messages.append(text.toByteArray()); }, nullptr);
+    records = readBodyPartDump(file, [&](QByteArrayView text) { messages.append(text.toByteArray()); return true; }, nullptr);
     EXPECT_EQ(records, 3);
     EXPECT_EQ(messages, (QList<QByteArray>{"Subject: first", "Subject: big\r\n\r\n", "Subject: last"}));
 }
@@ -143,6 +143,67 @@ TEST(DumpReader, AFailingStreamEndsTheReadingWithTheRecordsSoFar)
 {
     QFile closed; // never opened: every read fails
     int messages = 0;
-    EXPECT_EQ(readBodyPartDump(closed, [&](QByteArrayView) { ++messages; }, nullptr), 0);
+    EXPECT_EQ(readBodyPartDump(closed, [&](QByteArrayView) { return ++messages > 0; }, nullptr), 0);
     EXPECT_EQ(messages, 0);
+}
+
+namespace {
+// A dump produced on the fly: one record whose message has a body of bodyBytes, then a small record.
+class GeneratedDump : public QIODevice {
+public:
+    explicit GeneratedDump(qint64 bodyBytes)
+    {
+        m_head = record("Subject: huge\r\\\n\r\\\n", "");
+        m_tail = "|tail\n" + record("Subject: after the huge one") + "\n";
+        m_size = m_head.size() + bodyBytes + m_tail.size();
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, m_size - m_pos);
+        for (qint64 i = 0; i < n; ++i, ++m_pos) {
+            if (m_pos < m_head.size())
+                data[i] = m_head[m_pos];
+            else if (m_pos >= m_size - m_tail.size())
+                data[i] = m_tail[m_pos - (m_size - m_tail.size())];
+            else
+                data[i] = Line[(m_pos - m_head.size()) % LineLength];
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr char Line[] = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAx\r\\\n";
+    static constexpr qint64 LineLength = sizeof(Line) - 1;
+    QByteArray m_head, m_tail;
+    qint64 m_size = 0, m_pos = 0;
+};
+} // namespace
+
+TEST(DumpReader, ARecordOfHundredsOfMegabytesIsReadThrough)
+{
+    GeneratedDump dump(300LL * 1024 * 1024);
+    QList<QByteArray> messages;
+    const int records = readBodyPartDump(dump, [&](QByteArrayView text) {
+        messages.append(text.toByteArray());
+        return true;
+    }, nullptr);
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(messages, (QList<QByteArray>{"Subject: huge\r\n\r\n", "Subject: after the huge one"}));
+}
+
+TEST(DumpReader, ASinkThatStopsEndsTheReading)
+{
+    QByteArray dump;
+    for (int i = 0; i < 5; ++i)
+        dump += record("Subject: message " + QByteArray::number(i)) + "\n";
+    QBuffer buffer(&dump);
+    buffer.open(QIODevice::ReadOnly);
+    int handed = 0;
+    EXPECT_EQ(readBodyPartDump(buffer, [&](QByteArrayView) { return ++handed < 2; }, nullptr), 2);
+    EXPECT_EQ(handed, 2);
 }

@@ -1,0 +1,162 @@
+#include "shell/CommandLine.h"
+
+#include "import/BackupLoader.h"
+#include "import/MessageStore.h"
+#include "platform/AppContext.h"
+#include "platform/MainFormState.h"
+#include "support/ErrorReport.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <optional>
+
+namespace dw {
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* arguments; // shown in the usage text
+    int argumentCount;
+    int (*run)(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
+};
+
+class ConsoleProgress : public DumpProgress {
+public:
+    explicit ConsoleProgress(QTextStream& err) : m_err(err) {}
+    void recordsProcessed(int recordCount) override
+    {
+        m_err << "Loading data: " << recordCount << " records processed." << Qt::endl;
+    }
+    void bytesRead(qint64, qint64) override {}
+
+private:
+    QTextStream& m_err;
+};
+
+int fail(QTextStream& err, const QString& message)
+{
+    err << "dredgewell-cli: " << message << Qt::endl;
+    return 1;
+}
+
+// One row per record; tabs and line breaks inside values would break the rows, so they become spaces.
+void printRows(RecordSet& rows, QTextStream& out)
+{
+    for (bool any = rows.moveFirst(); any && !rows.eof(); rows.moveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rows.fieldCount(); ++i) {
+            const QVariant value = rows.value(i);
+            QString text = value.typeId() == QMetaType::QDateTime
+                               ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               : value.toString();
+            text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            fields.append(text);
+        }
+        out << fields.join(QLatin1Char('\t')) << '\n';
+    }
+    out.flush();
+}
+
+// The store of the backup imported last, or nothing (with the reason on err).
+std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
+{
+    const QString backup = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    if (backup.isEmpty()) {
+        fail(err, QStringLiteral("no backup has been imported yet; run: dredgewell-cli import BACKUP.tar"));
+        return std::nullopt;
+    }
+    const QString store = messageStorePath(ctx, QFileInfo(backup).fileName());
+    if (!QFileInfo::exists(store)) {
+        fail(err, QStringLiteral("the message store of %1 is missing (%2); import the backup again").arg(backup, store));
+        return std::nullopt;
+    }
+    return store;
+}
+
+int queryLastStore(AppContext& ctx, const QString& sql, const QVariantList& params, QTextStream& out,
+                   QTextStream& err)
+{
+    const std::optional<QString> store = lastStore(ctx, err);
+    if (!store)
+        return 1;
+    try {
+        RecordSet rows = SqliteDb(*store).query(sql, params);
+        printRows(rows, out);
+        return 0;
+    } catch (const Failure& failure) {
+        return fail(err, QStringLiteral("cannot read %1: %2").arg(*store, failure.description()));
+    }
+}
+
+int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    const QFileInfo backup(arguments.first());
+    if (!backup.isFile())
+        return fail(err, QStringLiteral("%1: no such file").arg(arguments.first()));
+    if (!backup.isReadable())
+        return fail(err, QStringLiteral("%1: not readable").arg(arguments.first()));
+    MainFormState form;
+    ConsoleProgress progress(err);
+    const int recordCount =
+        importBackup(ctx, form, backup.absoluteFilePath(), &progress, QTimeZone::systemTimeZone());
+    if (recordCount < 1)
+        return fail(err, QStringLiteral("no records were read from %1").arg(arguments.first()));
+    out << importSummaryText(form.TotalMessages, recordCount) << Qt::endl;
+    return 0;
+}
+
+int ownersCommand(AppContext& ctx, const QStringList&, QTextStream& out, QTextStream& err)
+{
+    return queryLastStore(ctx, QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users"), {}, out, err);
+}
+
+int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    // Owners are one per address in any letter case, so their messages are too.
+    return queryLastStore(ctx, QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE NOCASE"),
+                          {arguments.first()}, out, err);
+}
+
+const Command Commands[] = {
+    {"import", "BACKUP.tar", 1, importCommand},
+    {"owners", "", 0, ownersCommand},
+    {"messages", "ADDRESS", 1, messagesCommand},
+};
+
+int usage(QTextStream& err, const QString& problem)
+{
+    err << "dredgewell-cli: " << problem << "\nusage:\n";
+    for (const Command& command : Commands)
+        err << "  dredgewell-cli " << command.name << (*command.arguments ? " " : "") << command.arguments << '\n';
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+MsgAnswer ConsoleDialogs::message(const QString& text, MsgButtons buttons, const QString&)
+{
+    m_err << text << Qt::endl;
+    return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+}
+
+int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    if (arguments.isEmpty())
+        return usage(err, QStringLiteral("no command given"));
+    for (const Command& command : Commands) {
+        if (arguments.first() != QLatin1String(command.name))
+            continue;
+        const QStringList rest = arguments.mid(1);
+        if (rest.size() != command.argumentCount)
+            return usage(err, QStringLiteral("%1 takes %2 argument(s)").arg(command.name).arg(command.argumentCount));
+        return command.run(ctx, rest, out, err);
+    }
+    return usage(err, QStringLiteral("unknown command '%1'").arg(arguments.first()));
+}
+
+} // namespace dw

@@ -1,0 +1,33 @@
+#pragma once
+// dredgewell-cli: the program's import and views without a window, for scripts and tests.
+//   import BACKUP.tar     imports the backup into its store in the app folder; summary on standard
+//                         output, progress on standard error
+//   owners                owners of the backup imported last, one tab-separated row each
+//   messages ADDRESS      that owner's messages, one tab-separated row each
+// A subcommand is one row of the table in CommandLine.cpp.
+
+#include "platform/Dialogs.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace dw {
+
+struct AppContext;
+
+// Runs one command line (arguments without the program name); returns the exit status: 0 on
+// success, 1 when the command failed, 2 for a wrong command line.
+int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+// Message boxes become lines on a stream; there is no file dialog.
+class ConsoleDialogs : public Dialogs {
+public:
+    explicit ConsoleDialogs(QTextStream& err) : m_err(err) {}
+    MsgAnswer message(const QString& text, MsgButtons buttons, const QString& title) override;
+    QString openFile(const OpenFileRequest&) override { return QString(); }
+
+private:
+    QTextStream& m_err;
+};
+
+} // namespace dw

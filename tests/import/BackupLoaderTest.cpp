@@ -1,0 +1,247 @@
+#include "import/BackupLoader.h"
+#include "import/MessageStore.h"
+#include "import/ProgressWindow.h"
+#include "shell/MainWindow.h"
+
+#include "DumpFixture.h"
+#include "TarFixture.h"
+#include "TestContext.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using namespace dw::test;
+
+namespace {
+
+const QTimeZone Berlin("Europe/Berlin");
+
+// Three messages to two owners (one of them in two letter cases), a garbage line and an empty line.
+QByteArray smallDump()
+{
+    return dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
+                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"}})
+         + "garbage without fields\n\n"
+         + dumpOf({{"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}});
+}
+const QString SmallSummary = "3 total messages found in backup, 5 records read from the TAR file.";
+const QString NoDump = "No tbl_BodyPart.data file found in that TAR file - make sure you select a TAR file created "
+                       "for message backups by the Quorvel process.";
+
+QString writeBackup(const TestContext& t, const QString& name, const QByteArray& dump,
+                    const QByteArray& member = "backup/db/tbl_BodyPart.data", bool gzip = false)
+{
+    const QString path = t.appFolder() + "/backups/" + name;
+    QDir().mkpath(t.appFolder() + "/backups");
+    writeTar(path, {{member, dump}, {"audio/0000000001AAAA_1.wav", "RIFF"}}, TarFormat::Pax, gzip);
+    return path;
+}
+
+QStringList rows(const QString& storePath, const QString& sql)
+{
+    RecordSet rs = SqliteDb(storePath).query(sql);
+    QStringList result;
+    for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            fields.append(rs.value(i).toString());
+        result.append(fields.join('|'));
+    }
+    return result;
+}
+
+bool storeIsSound(const QString& storePath)
+{
+    return rows(storePath, "PRAGMA integrity_check") == QStringList{"ok"};
+}
+
+frmSplash* visibleSplash()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* splash = qobject_cast<frmSplash*>(w); splash && splash->isVisible())
+            return splash;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ConnectToTARFile, ImportsTheChosenBackupWithProgressAndSummary)
+{
+    application();
+    TestContext t;
+    QList<FixtureMessage> messages;
+    for (int i = 0; i < 82; ++i)
+        messages.append({"00000000" + QByteArray::number(1000 + i), "\"Owner " + QByteArray::number(i % 3) +
+                                                                     "\" <owner" + QByteArray::number(i % 3) + "@corp.example>",
+                         "Message " + QByteArray::number(i)});
+    const QString tar = writeBackup(t, "week12.tar", dumpOf(messages) + "\n\n");
+    t.dialogs.files.push_back(tar);
+
+    QWidget mainWindow;
+    mainWindow.show();
+    MainFormState form;
+    QString labelAtSummary;
+    int barAtSummary = -1;
+    bool disabledAtSummary = false;
+    t.dialogs.onMessage = [&](const ShownMessage&) {
+        disabledAtSummary = !mainWindow.isEnabled();
+        if (frmSplash* splash = visibleSplash()) {
+            labelAtSummary = splash->lblProgress->text();
+            barAtSummary = splash->progressBar->value();
+        }
+    };
+    ConnectToTARFile(t.ctx, form, &mainWindow, Berlin);
+
+    EXPECT_EQ(t.dialogs.texts(), QStringList{"82 total messages found in backup, 84 records read from the TAR file."});
+    EXPECT_EQ(labelAtSummary, "Loading data: 80 records processed.");
+    EXPECT_EQ(barAtSummary, 1000);
+    EXPECT_TRUE(disabledAtSummary);
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(visibleSplash(), nullptr);
+
+    const QString store = t.appFolder() + "/MessageMDBs/week12.tar.MDB";
+    EXPECT_EQ(t.ctx.MessageStoreConnectString, store);
+    EXPECT_EQ(t.ctx.BackupTarPath, tar);
+    EXPECT_EQ(rows(store, "SELECT COUNT(*) FROM Messages"), QStringList{"82"});
+    EXPECT_EQ(rows(store, "SELECT ToAlias, ToDisplayName, ToAddress, FromAddress, FromDisplayName, ArrivalTime, "
+                          "MessageID, CallerANI, Subject, Read FROM Messages WHERE MessageObjectID = '000000001001'"),
+              QStringList{"owner1|Owner 1|owner1@corp.example|vm@corp.example|Voice Mail|2026-01-12T11:00:00.000|"
+                          "<000000001001@vm.corp.example>|5550100|Message 1|false"});
+    ASSERT_TRUE(form.rsUsers.isOpen());
+    EXPECT_EQ(form.rsUsers.recordCount(), 3);
+    EXPECT_EQ(form.LastFolder, t.appFolder() + "/backups");
+    EXPECT_EQ(QSettings(t.ctx.settingsFile, QSettings::IniFormat).value("ApplicationSettings/LastFolderPath"),
+              t.appFolder() + "/backups");
+}
+
+TEST(ConnectToTARFile, CancelChangesNothing)
+{
+    application();
+    TestContext t;
+    t.ctx.BackupTarPath = "earlier.tar";
+    t.ctx.MessageStoreConnectString = "earlier.tar.MDB";
+    MainFormState form;
+    ConnectToTARFile(t.ctx, form, nullptr, Berlin);
+    ASSERT_EQ(t.dialogs.fileRequests.size(), 1);
+    EXPECT_EQ(t.dialogs.fileRequests[0].folder, t.appFolder());
+    EXPECT_TRUE(t.dialogs.shown.isEmpty());
+    EXPECT_EQ(t.ctx.BackupTarPath, "earlier.tar");
+    EXPECT_EQ(t.ctx.MessageStoreConnectString, "earlier.tar.MDB");
+    EXPECT_FALSE(QDir(t.appFolder() + "/MessageMDBs").exists());
+    EXPECT_FALSE(QSettings(t.ctx.settingsFile, QSettings::IniFormat).contains("ApplicationSettings/LastFolderPath"));
+}
+
+TEST(ConnectToTARFile, FindsTheDumpInTarsOfEveryWriter)
+{
+    application();
+    struct Case {
+        const char* name;
+        std::function<QString(const TestContext&)> write;
+    } cases[] = {
+        {"libarchive, plain", [](const TestContext& t) { return writeBackup(t, "plain.tar", smallDump()); }},
+        {"libarchive, gzip, mixed case",
+         [](const TestContext& t) { return writeBackup(t, "zipped.tar", smallDump(), "Backup/TBL_BodyPart.DATA", true); }},
+        {"GNU tar, under a directory path, mixed case",
+         [](const TestContext& t) {
+             const QString source = t.appFolder() + "/source";
+             QDir().mkpath(source + "/Quorvel/DB");
+             QFile dump(source + "/Quorvel/DB/TBL_BODYPART.DATA");
+             dump.open(QIODevice::WriteOnly);
+             dump.write(smallDump());
+             dump.close();
+             const QString tar = t.appFolder() + "/gnu.tar";
+             EXPECT_EQ(QProcess::execute("tar", {"-cf", tar, "-C", source, "Quorvel"}), 0);
+             return tar;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext t;
+        MainFormState form;
+        t.dialogs.files.push_back(c.write(t));
+        ConnectToTARFile(t.ctx, form, nullptr, Berlin);
+        EXPECT_EQ(t.dialogs.texts(), QStringList{SmallSummary});
+        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT SMTPAddress, DisplayName FROM Users ORDER BY rowid"),
+                  (QStringList{"ann@corp.example|Ann Owner", "bob@corp.example|Bob Brown"}));
+        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages ORDER BY rowid"),
+                  (QStringList{"0000000001AAAA", "0000000002BBBB", "0000000003CCCC"}));
+    }
+}
+
+TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
+{
+    application();
+    struct Case {
+        const char* name;
+        std::function<QString(const TestContext&)> write;
+        QStringList texts;
+        int messages;
+    } cases[] = {
+        {"not a TAR", [](const TestContext& t) {
+             const QString path = t.appFolder() + "/notes.tar";
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(10000, 'x'));
+             return path;
+         }, {NoDump}, 0},
+        {"empty file", [](const TestContext& t) {
+             const QString path = t.appFolder() + "/empty.tar";
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+             return path;
+         }, {NoDump}, 0},
+        {"missing file", [](const TestContext& t) { return t.appFolder() + "/gone.tar"; }, {NoDump}, 0},
+        {"TAR without the dump", [](const TestContext& t) {
+             const QString path = t.appFolder() + "/nodump.tar";
+             writeTar(path, {{"audio/0000000001AAAA_1.wav", "RIFF"}});
+             return path;
+         }, {NoDump}, 0},
+        {"truncated TAR", [](const TestContext& t) {
+             const QString path = writeBackup(t, "cut.tar", smallDump());
+             QFile f(path);
+             f.resize(1024 + smallDump().size() / 2);
+             return path;
+         }, {NoDump}, 0},
+        {"garbage, binary bytes and a message without headers", [](const TestContext& t) {
+             QByteArray dump = "||||\n" + QByteArray("\x00\xff\xfe|\x01\\", 6) + "\n";
+             dump += dumpRecord("\r\nno headers at all, only a body that is long enough");
+             dump += dumpRecord(messageText({"0000000009ZZZZ", "\"Zed\" <zed@corp.example>", "Kept"}));
+             dump += QByteArray(3000, '|') + "\n" + QByteArray(5000, '\\');
+             return writeBackup(t, "garbage.tar", dump);
+         }, {"1 total messages found in backup, 5 records read from the TAR file."}, 1},
+        {"empty dump", [](const TestContext& t) { return writeBackup(t, "nothing.tar", ""); }, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext t;
+        MainFormState form;
+        t.dialogs.files.push_back(c.write(t));
+        ConnectToTARFile(t.ctx, form, nullptr, Berlin);
+        EXPECT_EQ(t.dialogs.texts(), c.texts);
+        // The store of the chosen backup exists, is sound and current, and the owner list is open on it.
+        ASSERT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
+        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages"),
+                  QStringList{QString::number(c.messages)});
+        EXPECT_TRUE(form.rsUsers.isOpen());
+    }
+}
+
+TEST(FormLoad, ABackupChosenAtStartUpEndsWithTheOwnerGridFilled)
+{
+    application();
+    TestContext t;
+    t.dialogs.files.push_back(writeBackup(t, "start.tar", smallDump()));
+    frmMain window(t.ctx);
+    window.Form_Load();
+    EXPECT_EQ(t.dialogs.texts(), QStringList{SmallSummary});
+    EXPECT_EQ(window.gridSubscribers().RowCount(), 3); // header row and two owners
+    EXPECT_TRUE(window.isEnabled());
+}

@@ -1,0 +1,123 @@
+#include "shell/CommandLine.h"
+
+#include "import/BackupLoader.h"
+#include "platform/SqliteDb.h"
+
+#include "DumpFixture.h"
+#include "TarFixture.h"
+#include "TestContext.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using namespace dw::test;
+
+namespace {
+
+QString writeBackup(const TestContext& t, const QString& name, bool withDump = true)
+{
+    QDir().mkpath(t.appFolder() + "/in");
+    const QString path = t.appFolder() + "/in/" + name;
+    std::vector<TarMember> members{{"audio/0000000001AAAA_1.wav", "RIFF"}};
+    if (withDump)
+        members.push_back({"db/tbl_BodyPart.data",
+                           dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
+                                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"},
+                                   {"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}})});
+    writeTar(path, members);
+    return path;
+}
+
+struct CliRun {
+    int status;
+    QString out;
+    QString err;
+};
+
+CliRun run(TestContext& t, const QStringList& arguments)
+{
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const int status = runCommandLine(t.ctx, arguments, outStream, errStream);
+    outStream.flush();
+    errStream.flush();
+    return {status, out, err};
+}
+
+QStringList storeRows(const QString& store)
+{
+    QStringList result;
+    for (const char* sql : {"SELECT * FROM Users ORDER BY rowid", "SELECT * FROM Messages ORDER BY rowid"}) {
+        RecordSet rs = SqliteDb(store).query(sql);
+        for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext())
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                result.append(rs.value(i).toString());
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(CommandLine, ImportGivesTheWindowsStoreAndSummaryThenListsOwnersAndMessages)
+{
+    application();
+    TestContext window;
+    MainFormState form;
+    window.dialogs.files.push_back(writeBackup(window, "week12.tar"));
+    ConnectToTARFile(window.ctx, form, nullptr, QTimeZone::systemTimeZone());
+
+    TestContext t;
+    const CliRun imported = run(t, {"import", writeBackup(t, "week12.tar")});
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.out, window.dialogs.texts().value(0) + "\n");
+    EXPECT_EQ(imported.out, "3 total messages found in backup, 3 records read from the TAR file.\n");
+    EXPECT_EQ(storeRows(t.appFolder() + "/MessageMDBs/week12.tar.MDB"), storeRows(window.ctx.MessageStoreConnectString));
+
+    const CliRun owners = run(t, {"owners"});
+    EXPECT_EQ(owners.status, 0);
+    EXPECT_EQ(owners.out, "ann\tAnn Owner\tann@corp.example\nbob\tBob Brown\tbob@corp.example\n");
+
+    const CliRun messages = run(t, {"messages", "Ann@Corp.Example"});
+    EXPECT_EQ(messages.status, 0);
+    const QStringList lines = messages.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("ann\tann@corp.example\tAnn Owner\t0000000001AAAA\tvm@corp.example\tVoice Mail\t"));
+    EXPECT_TRUE(lines[1].startsWith("ANN\tANN@corp.example\tAnn O.\t0000000003CCCC\t"));
+}
+
+TEST(CommandLine, ErrorsSayWhatIsWrongWithANonZeroStatus)
+{
+    application();
+    struct Case {
+        const char* name;
+        std::function<QStringList(const TestContext&)> arguments;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"no command", [](const TestContext&) { return QStringList{}; }, 2, "no command given"},
+        {"unknown command", [](const TestContext&) { return QStringList{"frobnicate"}; }, 2, "unknown command 'frobnicate'"},
+        {"missing argument", [](const TestContext&) { return QStringList{"import"}; }, 2, "import takes 1 argument(s)"},
+        {"missing file", [](const TestContext& t) { return QStringList{"import", t.appFolder() + "/none.tar"}; }, 1,
+         "none.tar: no such file"},
+        {"no dump", [](const TestContext& t) { return QStringList{"import", writeBackup(t, "x.tar", false)}; }, 1,
+         "No tbl_BodyPart.data file found in that TAR file"},
+        {"owners before any import", [](const TestContext&) { return QStringList{"owners"}; }, 1,
+         "no backup has been imported yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext t;
+        QString err;
+        QTextStream errStream(&err);
+        ConsoleDialogs console(errStream);
+        t.ctx.dialogs = &console;
+        QString out;
+        QTextStream outStream(&out);
+        EXPECT_EQ(runCommandLine(t.ctx, c.arguments(t), outStream, errStream), c.status);
+        errStream.flush();
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty());
+    }
+}
