@@ -2,6 +2,7 @@
 
 #include "FakeDirectoryConnection.h"
 #include "ReceivedMessage.h"
+#include "ScriptedRestoreUi.h"
 #include "SmtpTestServer.h"
 #include "TarFixture.h"
 #include "TestContext.h"
@@ -25,31 +26,6 @@ namespace dw::test {
 namespace {
 
 const QString ObjectId = QStringLiteral("0a1b2c3d4e"); // exactly 10 characters
-
-class ScriptedRestoreUi : public RestoreUi {
-public:
-    void showLogin() override
-    {
-        ++logins;
-        if (onLogin)
-            onLogin();
-    }
-    SubscriberChoice searchForSubscriber(const QString& caption) override
-    {
-        captions.append(caption);
-        return choice;
-    }
-    void progress(const QString& text, int, int) override { progressTexts.append(text); }
-    void progressDone() override { ++progressEnds; }
-
-    std::function<void()> onLogin;
-    SubscriberChoice choice{false, QStringLiteral("sub-obj-1"), QStringLiteral("jdoe@convox.example"),
-                            QStringLiteral("Jane Doe")};
-    int logins = 0;
-    QStringList captions;
-    QStringList progressTexts;
-    int progressEnds = 0;
-};
 
 QByteArray fileBytes(const QString& path)
 {
