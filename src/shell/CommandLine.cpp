@@ -1,5 +1,6 @@
 #include "shell/CommandLine.h"
 
+#include "browse/LocalExtraction.h"
 #include "import/BackupLoader.h"
 #include "import/MessageStore.h"
 #include "platform/AppContext.h"
@@ -121,10 +122,30 @@ int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& 
                           {arguments.first()}, out, err);
 }
 
+// The files of one message of the backup imported last, into the work folder, as the Extract
+// button takes them; the folder and the count on standard output.
+int extractCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    const QString objectId = arguments.first();
+    if (objectId.size() < MinimumObjectIdLength)
+        return fail(err, QStringLiteral("Invalid message objectID value found for that message:") + objectId);
+    const std::optional<QString> store = lastStore(ctx, err);
+    if (!store)
+        return 1;
+    ctx.MessageStoreConnectString = *store;
+    ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    const ExtractedMessage extracted = extractMessageFiles(ctx, objectId);
+    if (extracted.count < 1)
+        return fail(err, QStringLiteral("No messages found in the tar file for that message."));
+    out << extracted.folder << '\t' << extracted.count << Qt::endl;
+    return 0;
+}
+
 const Command Commands[] = {
     {"import", "BACKUP.tar", 1, importCommand},
     {"owners", "", 0, ownersCommand},
     {"messages", "ADDRESS", 1, messagesCommand},
+    {"extract", "OBJECTID", 1, extractCommand},
 };
 
 int usage(QTextStream& err, const QString& problem)

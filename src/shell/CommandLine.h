@@ -4,6 +4,8 @@
 //                         output, progress on standard error
 //   owners                owners of the backup imported last, one tab-separated row each
 //   messages ADDRESS      that owner's messages, one tab-separated row each
+//   extract OBJECTID      that message's files into the work folder; the folder and the count,
+//                         tab-separated, on standard output
 // A subcommand is one row of the table in CommandLine.cpp.
 
 #include "platform/Dialogs.h"

@@ -121,3 +121,25 @@ TEST(CommandLine, ErrorsSayWhatIsWrongWithANonZeroStatus)
         EXPECT_TRUE(out.isEmpty());
     }
 }
+
+TEST(CommandLine, ExtractTakesOneMessagesFilesFromTheBackupImportedLast)
+{
+    application();
+    TestContext t;
+    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar")}).status, 0);
+    const QString folder = t.appFolder() + "/TEMPMsgs";
+
+    const CliRun extracted = run(t, {"extract", "0000000001AAAA"});
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.out, folder + "\t1\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"0000000001AAAA_1.wav"});
+
+    const CliRun none = run(t, {"extract", "0000000002BBBB"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.err.contains("No messages found in the tar file for that message.")) << none.err.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    const CliRun shortId = run(t, {"extract", "000000001"});
+    EXPECT_EQ(shortId.status, 1);
+    EXPECT_TRUE(shortId.err.contains("Invalid message objectID value found for that message:000000001"));
+}
