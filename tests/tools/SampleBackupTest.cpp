@@ -1,8 +1,9 @@
 #include "TestContext.h"
 #include "WavFiles.h"
 #include "components/ArchiveExtractor.h"
-#include "import/DumpReader.h"
-#include "import/MessageParser.h"
+#include "import/BackupLoader.h"
+#include "import/MessageStore.h"
+#include "platform/SqliteDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,20 +65,10 @@ TEST(SampleBackup, TheDemoBackupImportsWithEveryShapeItPromises)
     const ToolRun run = makeSampleBackup({tar});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
-    const QString work = t.dir.filePath("TempTAR");
-    ASSERT_EQ(extract(tar, work, "*tbl_bodypart.data"), 1);
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "demo-backup.tar"));
-    double total = 0;
-    int records = 0;
-    {
-        MessageStoreWriter store(t.ctx.MessageStoreConnectString);
-        ImportTarget target{store, QTimeZone("America/New_York"), total};
-        QFile dump(work + "/tbl_BodyPart.data");
-        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-        records = readBodyPartDump(dump, [&](QByteArrayView text) { ParseMessageRecord(target, text); }, nullptr);
-    }
+    MainFormState form;
+    const int records = importBackup(t.ctx, form, tar, nullptr, QTimeZone("America/New_York"));
     EXPECT_EQ(records, 21); // a greeting part without a message, then the messages
-    EXPECT_EQ(total, 20);
+    EXPECT_EQ(form.TotalMessages, 20);
 
     SqliteDb db(t.ctx.MessageStoreConnectString);
     EXPECT_EQ(column(db.query("SELECT SMTPAddress FROM Users ORDER BY rowid"), "SMTPAddress"),
