@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Benchmarks (not part of the tests). Builds what they need, then prints:
+#  (a) one message's files out of a backup of ~40,000 members: through the member index, by a full
+#      scan of the archive, and by GNU tar with a wildcard;
+#  (b) the whole import of a backup whose dump is ~1 GB, with its peak memory, against GNU tar
+#      extracting the dump alone from the same backup.
+# Usage: bench/run.sh [a|b|all] (default all). Scratch space: BENCH_DIR (default: a temporary folder),
+# about 4 GB for (b).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2 --target make-sample-backup dw_bench_extract dredgewell-cli dw_app_files >/dev/null
+work=${BENCH_DIR:-$(mktemp -d)}
+mkdir -p "$work"
+trap '[ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
+# The command-line companion keeps its settings per user: keep them in the scratch folder.
+export XDG_CONFIG_HOME="$work/config"
+app=build/app
+runs=${RUNS:-5}
+
+peak_and_time() { # prints "<wall seconds> <peak RSS MB>" of a command, from /usr/bin/time -v
+  /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; w = s }
+              /Maximum resident set size/ { m = $2 / 1024 } END { printf "%.2f %.0f\n", w, m }' "$work/time.txt"
+}
+
+if [ "$what" = a ] || [ "$what" = all ]; then
+  echo "== (a) extraction from a backup of ~40,000 members"
+  backup="$work/members.tar"
+  "$app/make-sample-backup" --messages 60 --audio-kb 8 --padding 40000 "$backup"
+  id=$(tar -tf "$backup" | grep '_part1.wav$' | sed -n '30{s|.*/||; s|_part1.wav||; p}')
+  cp "$app/EmptyMessages.mdb" "$work/members.tar.MDB"
+  build/bench/dw_bench_extract "$backup" "$work/members.tar.MDB" "$id" "$runs"
+fi
+
+if [ "$what" = b ] || [ "$what" = all ]; then
+  echo "== (b) import of a backup with a ~1 GB dump"
+  backup="$work/large.tar"
+  "$app/make-sample-backup" --messages "${MESSAGES:-3000}" --owners 40 --audio-kb 250 --padding 2000 "$backup"
+  ls -l "$backup"
+  # A private app folder, so that the store and the extracted dump land in the scratch space.
+  rm -rf "$work/app" && mkdir -p "$work/app"
+  cp "$app/dredgewell-cli" "$app/EmptyMessages.mdb" "$work/app/"
+  cat "$backup" >/dev/null # same cache state for both
+  for i in $(seq "${RUNS_B:-3}"); do
+    rm -rf "$work/tar-out" && mkdir -p "$work/tar-out"
+    read -r t_tar m_tar < <(peak_and_time tar -xf "$backup" -C "$work/tar-out" --wildcards '*tbl_BodyPart.data')
+    read -r t_imp m_imp < <(peak_and_time "$work/app/dredgewell-cli" import "$backup")
+    echo "  run $i: GNU tar (dump only) ${t_tar} s, ${m_tar} MB peak | dredgewell-cli import ${t_imp} s, ${m_imp} MB peak" \
+         "| import/tar $(awk "BEGIN { printf \"%.2f\", $t_imp / $t_tar }")"
+  done
+  "$work/app/dredgewell-cli" import "$backup" 2>/dev/null | tail -1
+fi
