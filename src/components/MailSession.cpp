@@ -6,7 +6,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 
 namespace dw {
@@ -106,7 +108,16 @@ bool MailSession::perform()
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_handle->error);
     m_handle->error[0] = '\0';
 
-    const CURLcode result = curl_easy_perform(curl);
+    CURLcode result;
+    if (!m_waitHook) {
+        result = curl_easy_perform(curl);
+    } else {
+        // Only the worker touches the handle and the session log until the call is over.
+        auto call = std::async(std::launch::async, [curl] { return curl_easy_perform(curl); });
+        while (call.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready)
+            m_waitHook();
+        result = call.get();
+    }
     flushBodySize();
     if (result == CURLE_OK)
         return true;

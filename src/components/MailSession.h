@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace dw {
@@ -30,6 +31,9 @@ public:
     void setPort(int port) { m_port = port; }
     int port() const { return m_port; }
     void setTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
+    // Called every few milliseconds while a call waits for the network (the dialogue itself then runs
+    // on a worker thread), e.g. to keep the window painted. Without one the calls simply block.
+    void setWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
 
     // Starts a fresh session log.
     void clearSessionLog();
@@ -56,6 +60,7 @@ private:
     QString m_host;
     int m_port = 25;
     Timeouts m_timeouts;
+    std::function<void()> m_waitHook;
     QStringList m_log;
     qint64 m_bodyBytes = 0;
     int m_lastRefusal = 0;

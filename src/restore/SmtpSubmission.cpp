@@ -3,10 +3,11 @@
 #include "components/MailSession.h"
 #include "components/MimeMessage.h"
 #include "platform/Dialogs.h"
+#include "platform/WaitCursor.h"
 #include "support/ErrorReport.h"
 #include "support/Log.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
@@ -34,10 +35,17 @@ bool InitMessageConnection(AppContext& ctx)
             if (!ctx.mailSession)
                 ctx.mailSession = std::make_shared<MailSession>();
             MailSession& session = *ctx.mailSession;
+            // The window stays painted while the server is awaited.
+            session.setWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
             session.setHost(ctx.remoteServerName);
             session.setPort(ctx.settings()->value(QStringLiteral("ApplicationSettings/SMTPPort"), DefaultSmtpPort).toInt());
             session.clearSessionLog();
-            if (!session.testConnection()) {
+            bool connected = false;
+            {
+                WaitCursor hourglass;
+                connected = session.testConnection();
+            }
+            if (!connected) {
                 ctx.dialogs->message(QStringLiteral("SMTP connection to server failed.  SMTP Session log:\r\n") +
                                      session.sessionLog());
                 return;

@@ -80,8 +80,10 @@ TEST(MailSession, NoServerOrASilentOneFailsWithinTheTimeOuts)
 {
     SmtpTestServer silent(SmtpBehaviour{{}, {}, true});
     ASSERT_TRUE(silent.isRunning());
+    int waits = 0;
     for (int port : {test::unusedPort(), silent.port()}) {
         auto session = sessionFor(port);
+        session->setWaitHook([&waits] { ++waits; });
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(session->testConnection());
@@ -91,6 +93,8 @@ TEST(MailSession, NoServerOrASilentOneFailsWithinTheTimeOuts)
         EXPECT_FALSE(session->sessionLog().isEmpty());
     }
     EXPECT_GE(silent.connectionCount(), 1);
+    // The wait for the silent server ran while the caller's hook kept being called.
+    EXPECT_GT(waits, 0);
 }
 
 TEST(MailSession, AHostNameCannotChangeWhereTheSessionGoes)
