@@ -75,7 +75,7 @@ void append(Input& in, SNDFILE* out, const SF_INFO& outInfo, const std::string& 
     double ratio = 1.0;
     if (in.info.samplerate != outInfo.samplerate) {
         int error = 0;
-        resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, outChannels, &error));
+        resampler.reset(src_new(SRC_SINC_FASTEST, outChannels, &error));
         if (!resampler)
             throw std::runtime_error(std::string("cannot resample: ") + src_strerror(error));
         ratio = static_cast<double>(outInfo.samplerate) / in.info.samplerate;
