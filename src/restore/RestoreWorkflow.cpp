@@ -91,17 +91,21 @@ int extractMessageFiles(AppContext& ctx, const QString& tempFolder, const QStrin
 }
 
 // Joins the parts in sorted order into the compound file, a beep between two parts. A part that
-// wavcat does not join in time is left out.
+// wavcat does not join in time is left out. Empty when the first part cannot be put in place: the
+// compound file of an earlier restore must never go out as this message.
 QString joinParts(AppContext& ctx, RestoreUi& ui, const QString& tempFolder)
 {
+    std::multiset<QString, CaseInsensitiveLess> listSorted;
+    for (const QFileInfo& file : QDir(tempFolder).entryInfoList(QDir::Files | QDir::Hidden))
+        listSorted.insert(file.absoluteFilePath());
+
     const QString compound = ctx.appPath(QStringLiteral("CompoundMessageOutput.wav"));
     if (QFileInfo::exists(compound)) {
         QFile::setPermissions(compound, QFile::permissions(compound) | QFileDevice::WriteOwner);
         QFile::remove(compound);
     }
-    std::multiset<QString, CaseInsensitiveLess> listSorted;
-    for (const QFileInfo& file : QDir(tempFolder).entryInfoList(QDir::Files | QDir::Hidden))
-        listSorted.insert(file.absoluteFilePath());
+    if (listSorted.empty() || !QFile::copy(*listSorted.begin(), compound))
+        return QString();
 
     // Each join's output goes to a folder of this process alone.
     QTemporaryDir scratchFolder;
@@ -109,16 +113,12 @@ QString joinParts(AppContext& ctx, RestoreUi& ui, const QString& tempFolder)
     const QString wavcat = ctx.appPath(QStringLiteral("wavcat"));
     const QString beep = ctx.appPath(QStringLiteral("beep.wav"));
     const int parts = static_cast<int>(listSorted.size());
-    int index = 0;
-    for (const QString& part : listSorted) {
+    int index = 1;
+    for (auto part = std::next(listSorted.begin()); part != listSorted.end(); ++part) {
         ++index;
-        if (!QFileInfo::exists(compound)) {
-            QFile::copy(part, compound);
-            continue;
-        }
         ui.progress(QStringLiteral("Joining audio part %1 of %2...").arg(index).arg(parts), index - 2, parts - 1);
         if (scratchFolder.isValid())
-            ctx.processes->runAndWait(wavcat, {compound, beep, part, scratch}, JoinTimeoutMs);
+            ctx.processes->runAndWait(wavcat, {compound, beep, *part, scratch}, JoinTimeoutMs);
         if (QFileInfo::exists(scratch)) {
             QFile::remove(compound);
             QFile::rename(scratch, compound);
