@@ -20,7 +20,7 @@ best() { # best of five runs of the command, in seconds
   for _ in 1 2 3 4 5; do
     local start end
     start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N)
-    best=$(echo "$end - $start" | bc -l | awk -v b="$best" '{print ($1 < b) ? $1 : b}')
+    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { d = e - s; print (d < b) ? d : b }')
   done
   printf '%.4f' "$best"
 }
