@@ -1,7 +1,5 @@
 #include "components/EmailMessage.h"
 
-#include "components/GMimeLibrary.h"
-
 #include <QStringDecoder>
 
 #include <gmime/gmime.h>
@@ -46,11 +44,6 @@ GMimeHeader* findHeader(GMimeMessage* message, const char* name)
 }
 
 } // namespace
-
-void EmailMessage::Unref::operator()(GMimeMessage* message) const
-{
-    g_object_unref(message);
-}
 
 EmailMessage::EmailMessage() = default;
 EmailMessage::~EmailMessage() = default;

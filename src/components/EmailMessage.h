@@ -2,11 +2,11 @@
 // Our e-mail object for reading stored messages: parses a message's header block from memory (the
 // body is never needed to list a message) and answers header values, sender, subject and date.
 
+#include "components/GMimeLibrary.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
-
-#include <memory>
 
 typedef struct _GMimeMessage GMimeMessage;
 
@@ -37,10 +37,7 @@ public:
     QDateTime dateUtc() const;
 
 private:
-    struct Unref {
-        void operator()(GMimeMessage* message) const;
-    };
-    std::unique_ptr<GMimeMessage, Unref> m_message;
+    GObjectPtr<GMimeMessage> m_message;
 };
 
 // The header block of a message text: up to (not including) the first empty line.

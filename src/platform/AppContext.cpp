@@ -1,6 +1,11 @@
 #include "platform/AppContext.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace dw {
 
@@ -14,6 +19,20 @@ std::unique_ptr<QSettings> AppContext::settings() const
     if (settingsFile.isEmpty())
         return std::make_unique<QSettings>(QStringLiteral("Dredgewell"), QStringLiteral("Dredgewell"));
     return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+}
+
+void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes, Log& log)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Dredgewell"));
+    QCoreApplication::setApplicationName(QStringLiteral("Dredgewell"));
+    ctx.appFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    ctx.dialogs = &dialogs;
+    ctx.processes = &processes;
+    ctx.log = &log;
+    ctx.endProcess = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
 }
 
 } // namespace dw

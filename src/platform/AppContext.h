@@ -53,6 +53,11 @@ struct AppContext {
     std::unique_ptr<QSettings> settings() const;
 };
 
+// The running program's context: the organisation and application names of its settings, the app
+// folder beside the executable, the given seams, and an end of process that exits at once. Call once
+// the application object exists.
+void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes, Log& log);
+
 // Thrown by a test's endProcess so that the code after an exit path never runs.
 struct ProcessEnded {
     int code = 0;

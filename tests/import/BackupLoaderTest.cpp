@@ -58,9 +58,24 @@ QStringList rows(const QString& storePath, const QString& sql)
     return result;
 }
 
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 bool storeIsSound(const QString& storePath)
 {
     return rows(storePath, "PRAGMA integrity_check") == QStringList{"ok"};
+}
+
+// Chooses the backup in the open-file dialog and runs the import without a main window.
+void openBackup(TestContext& t, MainFormState& form, const QString& tar)
+{
+    t.dialogs.files.push_back(tar);
+    ConnectToTARFile(t.ctx, form, nullptr, Berlin);
 }
 
 frmSplash* visibleSplash()
@@ -153,10 +168,7 @@ TEST(ConnectToTARFile, FindsTheDumpInTarsOfEveryWriter)
          [](const TestContext& t) {
              const QString source = t.appFolder() + "/source";
              QDir().mkpath(source + "/Quorvel/DB");
-             QFile dump(source + "/Quorvel/DB/TBL_BODYPART.DATA");
-             dump.open(QIODevice::WriteOnly);
-             dump.write(smallDump());
-             dump.close();
+             writeFile(source + "/Quorvel/DB/TBL_BODYPART.DATA", smallDump());
              const QString tar = t.appFolder() + "/gnu.tar";
              EXPECT_EQ(QProcess::execute("tar", {"-cf", tar, "-C", source, "Quorvel"}), 0);
              return tar;
@@ -166,8 +178,7 @@ TEST(ConnectToTARFile, FindsTheDumpInTarsOfEveryWriter)
         SCOPED_TRACE(c.name);
         TestContext t;
         MainFormState form;
-        t.dialogs.files.push_back(c.write(t));
-        ConnectToTARFile(t.ctx, form, nullptr, Berlin);
+        openBackup(t, form, c.write(t));
         EXPECT_EQ(t.dialogs.texts(), QStringList{SmallSummary});
         EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT SMTPAddress, DisplayName FROM Users ORDER BY rowid"),
                   (QStringList{"ann@corp.example|Ann Owner", "bob@corp.example|Bob Brown"}));
@@ -185,19 +196,9 @@ TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
         QStringList texts;
         int messages;
     } cases[] = {
-        {"not a TAR", [](const TestContext& t) {
-             const QString path = t.appFolder() + "/notes.tar";
-             QFile f(path);
-             f.open(QIODevice::WriteOnly);
-             f.write(QByteArray(10000, 'x'));
-             return path;
-         }, {NoDump}, 0},
-        {"empty file", [](const TestContext& t) {
-             const QString path = t.appFolder() + "/empty.tar";
-             QFile f(path);
-             f.open(QIODevice::WriteOnly);
-             return path;
-         }, {NoDump}, 0},
+        {"not a TAR", [](const TestContext& t) { return writeFile(t.appFolder() + "/notes.tar", QByteArray(10000, 'x')); },
+         {NoDump}, 0},
+        {"empty file", [](const TestContext& t) { return writeFile(t.appFolder() + "/empty.tar", ""); }, {NoDump}, 0},
         {"missing file", [](const TestContext& t) { return t.appFolder() + "/gone.tar"; }, {NoDump}, 0},
         {"TAR without the dump", [](const TestContext& t) {
              const QString path = t.appFolder() + "/nodump.tar";
@@ -223,8 +224,7 @@ TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
         SCOPED_TRACE(c.name);
         TestContext t;
         MainFormState form;
-        t.dialogs.files.push_back(c.write(t));
-        ConnectToTARFile(t.ctx, form, nullptr, Berlin);
+        openBackup(t, form, c.write(t));
         EXPECT_EQ(t.dialogs.texts(), c.texts);
         // The store of the chosen backup exists, is sound and current, and the owner list is open on it.
         ASSERT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
