@@ -14,6 +14,9 @@ namespace {
 constexpr qsizetype ReadBlock = 1 << 20;
 constexpr int ProgressEvery = 40;
 constexpr int MessageField = 11;
+// A real header block is a few KB. A field without an empty line (garbage, or a message without a
+// body) is handed on with this much of it, so that a huge one costs neither time nor memory.
+constexpr qsizetype MaxHeaderBlock = 1 << 20;
 
 // True when the byte at pos is escaped: an odd run of backslashes stands right before it.
 bool isEscaped(const char* data, qsizetype start, qsizetype pos)
@@ -78,19 +81,20 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
     }
 
     // Decode field 11 in place (decoding only shortens it) until its end, or until the header block is
-    // complete and the text is long enough to count as a message.
+    // complete and the text is long enough to count as a message, or the text reaches MaxHeaderBlock.
     char* out = data + i;
     qsizetype written = 0;
     bool headerDone = false;
     while (i < size) {
         // Copy the plain run up to the next backslash or "|".
+        const qsizetype limit = qMin(size, i + (MaxHeaderBlock - written));
         qsizetype next = i;
-        while (next < size && data[next] != '\\' && data[next] != '|')
+        while (next < limit && data[next] != '\\' && data[next] != '|')
             ++next;
         std::memmove(out + written, data + i, size_t(next - i));
         written += next - i;
         i = next;
-        if (i >= size || data[i] == '|')
+        if (i >= size || data[i] == '|' || written >= MaxHeaderBlock)
             break;
         // A backslash: the next byte is data; a lone backslash at the end stays as it is.
         const char escaped = (i + 1 < size) ? data[i + 1] : '\\';

@@ -15,7 +15,7 @@ class QIODevice;
 namespace dw {
 
 // Receives the start of a message text: everything up to and including its header block, which is all
-// the import reads of it. Returns false to end the reading.
+// the import reads of it (at most its first MiB). Returns false to end the reading.
 using MessageSink = std::function<bool(QByteArrayView messageText)>;
 
 class DumpProgress {

@@ -148,12 +148,13 @@ TEST(DumpReader, AFailingStreamEndsTheReadingWithTheRecordsSoFar)
 }
 
 namespace {
-// A dump produced on the fly: one record whose message has a body of bodyBytes, then a small record.
+// A dump produced on the fly: one record of the given start and bodyBytes of escaped base64 lines, then
+// a small record.
 class GeneratedDump : public QIODevice {
 public:
-    explicit GeneratedDump(qint64 bodyBytes)
+    GeneratedDump(const QByteArray& messageStart, qint64 bodyBytes)
     {
-        m_head = record("Subject: huge\r\\\n\r\\\n", "");
+        m_head = record(messageStart, "");
         m_tail = "|tail\n" + record("Subject: after the huge one") + "\n";
         m_size = m_head.size() + bodyBytes + m_tail.size();
         open(QIODevice::ReadOnly);
@@ -186,14 +187,20 @@ private:
 
 TEST(DumpReader, ARecordOfHundredsOfMegabytesIsReadThrough)
 {
-    GeneratedDump dump(300LL * 1024 * 1024);
-    QList<QByteArray> messages;
-    const int records = readBodyPartDump(dump, [&](QByteArrayView text) {
-        messages.append(text.toByteArray());
-        return true;
-    }, nullptr);
-    EXPECT_EQ(records, 2);
-    EXPECT_EQ(messages, (QList<QByteArray>{"Subject: huge\r\n\r\n", "Subject: after the huge one"}));
+    // With a header block, then without one: only the header block, or the first MiB, is handed on.
+    for (const QByteArray& start : {QByteArray("Subject: huge\r\\\n\r\\\n"), QByteArray("Subject: huge\r\\\n")}) {
+        GeneratedDump dump(start, 300LL * 1024 * 1024);
+        QList<QByteArray> messages;
+        const int records = readBodyPartDump(dump, [&](QByteArrayView text) {
+            messages.append(text.toByteArray());
+            return true;
+        }, nullptr);
+        EXPECT_EQ(records, 2);
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages[0].startsWith("Subject: huge\r\n"));
+        EXPECT_EQ(messages[0].size(), start.count('\n') == 2 ? 17 : 1024 * 1024);
+        EXPECT_EQ(messages[1], "Subject: after the huge one");
+    }
 }
 
 TEST(DumpReader, ASinkThatStopsEndsTheReading)
