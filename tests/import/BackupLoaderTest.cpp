@@ -245,3 +245,24 @@ TEST(FormLoad, ABackupChosenAtStartUpEndsWithTheOwnerGridFilled)
     EXPECT_EQ(window.gridSubscribers().RowCount(), 3); // header row and two owners
     EXPECT_TRUE(window.isEnabled());
 }
+
+TEST(ReadBodyPartFile, AStoreThatFailsMidwayKeepsWhatWasStoredAndSaysSo)
+{
+    application();
+    TestContext t;
+    const QString tar = writeBackup(t, "full.tar", smallDump());
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "full.tar"));
+    // The store refuses its second message, as a full disk would.
+    SqliteDb(t.ctx.MessageStoreConnectString)
+        .exec("CREATE TRIGGER full BEFORE INSERT ON Messages WHEN (SELECT COUNT(*) FROM Messages) >= 1 "
+              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    MainFormState form;
+    int recordCount = -1;
+    ReadBodyPartFile(t.ctx, form, tar, recordCount, nullptr, Berlin);
+    EXPECT_EQ(recordCount, 2); // the reading stopped at the record that could not be stored
+    EXPECT_EQ(form.TotalMessages, 1);
+    EXPECT_EQ(t.dialogs.texts(), QStringList{"The message store could not be written (database or disk is full). "
+                                             "It keeps the messages stored before this happened."});
+    EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
+    EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), QStringList{"0000000001AAAA"});
+}
