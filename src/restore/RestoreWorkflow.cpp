@@ -58,19 +58,21 @@ private:
     const Grid& m_grid;
 };
 
-// The grid's text of a date-time as wall-clock time in the zone; the zero date-time
+// The grid's text of a date-time (its "yyyy-MM-dd HH:mm:ss" form, the date alone at midnight; ISO or
+// the user's locale from elsewhere) as wall-clock time in the zone; the zero date-time
 // (30 December 1899 00:00:00) when it cannot be read.
 QDateTime arrivalTimeFromText(const QString& text, const QTimeZone& zone)
 {
     const QString trimmed = text.trimmed();
-    QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-    for (const QString& format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")})
+    QDateTime parsed;
+    for (const QString& format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd")})
         if (!parsed.isValid())
             parsed = QDateTime::fromString(trimmed, format);
-    for (const QLocale& locale : {QLocale(), QLocale::c()})
-        for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat})
-            if (!parsed.isValid())
-                parsed = locale.toDateTime(trimmed, format);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat})
+        if (!parsed.isValid())
+            parsed = QLocale().toDateTime(trimmed, format);
     if (!parsed.isValid())
         return QDateTime(QDate(1899, 12, 30), QTime(0, 0), zone);
     if (parsed.timeSpec() != Qt::LocalTime)

@@ -1,4 +1,5 @@
 #include "restore/RestoreWorkflow.h"
+#include "restore/SmtpSubmission.h"
 
 #include "FakeDirectoryConnection.h"
 #include "ReceivedMessage.h"
@@ -202,6 +203,33 @@ TEST_F(RestoreWorkflow, LogsInWhenNotConnectedAndSendsASinglePartUnchanged)
     };
     EXPECT_EQ(fields.mid(0, expected.size()), expected);
     EXPECT_TRUE(attachmentOf(mails[0].data).bytes == audio);
+}
+
+TEST_F(RestoreWorkflow, TheDateHeaderIsTheGridsArrivalTimeInUtc)
+{
+    writeBackup({{"m/" + ObjectId.toUtf8() + "_1.wav", part(400, 440)}});
+    const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
+    const struct {
+        const char* cell;
+        QString date;
+    } cases[] = {
+        {"2009-07-05 14:03:27", "05 Jul 2009 12:03:27.0000 UT"},
+        {"2009-01-05 00:30:00", "04 Jan 2009 23:30:00.0000 UT"},
+        {"2009-07-05", "04 Jul 2009 22:00:00.0000 UT"}, // the grid shows midnight as the date alone
+        {"2009-07-05T14:03:27.000", "05 Jul 2009 12:03:27.0000 UT"},
+        {"not a date", sonaraDateHeader(QDateTime(QDate(1899, 12, 30), QTime(0, 0), berlin))},
+    };
+    for (const auto& c : cases) {
+        grid.setCellProperty(Grid::CellText, grid.CurrentRow(), grid.ColumnIndexOfKey("ArrivalTime"), c.cell);
+        restore();
+        const auto mails = server->received();
+        ASSERT_FALSE(mails.isEmpty());
+        QString date;
+        for (const auto& field : headerFields(mails.last().data))
+            if (field.first == "Date")
+                date = field.second;
+        EXPECT_EQ(date, c.date) << c.cell;
+    }
 }
 
 TEST_F(RestoreWorkflow, JoinsPartsInSortedOrderWithBeepsBetween)
