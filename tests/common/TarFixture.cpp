@@ -1,5 +1,8 @@
 #include "TarFixture.h"
 
+#include "components/ArchiveExtractor.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <archive.h>
@@ -76,6 +79,18 @@ void writeTar(const QString& path, const std::vector<TarMember>& members, TarFor
             throw std::runtime_error("short write of a TAR member");
     }
     check(a.get(), archive_write_close(a.get()));
+}
+
+int extractFresh(const QString& tarPath, const QString& folder, const QString& pattern, const QString& indexStore)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ArchiveExtractor x;
+    x.setExtractionFolder(folder);
+    x.setOption(1);
+    x.setPattern(pattern);
+    x.setMemberIndexStore(indexStore);
+    return x.extract(tarPath);
 }
 
 } // namespace dw::test

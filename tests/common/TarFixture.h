@@ -1,6 +1,6 @@
 #pragma once
 // Writes small TAR files for tests with libarchive: members of any type, in the three TAR dialects,
-// optionally gzip-compressed.
+// optionally gzip-compressed; and extracts from them the way the program does.
 
 #include <QByteArray>
 #include <QString>
@@ -22,5 +22,10 @@ enum class TarFormat { Ustar, Pax, Gnu };
 // Writes the members in order; throws std::runtime_error when libarchive refuses.
 void writeTar(const QString& path, const std::vector<TarMember>& members, TarFormat format = TarFormat::Pax,
               bool gzip = false);
+
+// Empties (or creates) folder and extracts the members matching pattern into it with the archive
+// component, as the program calls it; returns the component's count.
+int extractFresh(const QString& tarPath, const QString& folder, const QString& pattern,
+                 const QString& indexStore = {});
 
 } // namespace dw::test

@@ -1,4 +1,3 @@
-#include "components/ArchiveExtractor.h"
 #include "platform/SqliteDb.h"
 #include "TarFixture.h"
 
@@ -11,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-using dw::ArchiveExtractor;
 using dw::SqliteDb;
 using dw::test::TarFormat;
 using dw::test::TarMember;
@@ -56,14 +54,7 @@ protected:
     // Extracts into a fresh folder; returns the count, and the names and contents written.
     int extract(const QString& pattern, const QString& indexStore, QMap<QString, QByteArray>* files = nullptr)
     {
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        ArchiveExtractor x;
-        x.setExtractionFolder(out);
-        x.setOption(1);
-        x.setPattern(pattern);
-        x.setMemberIndexStore(indexStore);
-        const int count = x.extract(tar);
+        const int count = dw::test::extractFresh(tar, out, pattern, indexStore);
         if (files) {
             files->clear();
             for (const QString& name : QDir(out).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {

@@ -1,13 +1,13 @@
+#include "AppTool.h"
+#include "TarFixture.h"
 #include "TestContext.h"
 #include "WavFiles.h"
-#include "components/ArchiveExtractor.h"
 #include "import/BackupLoader.h"
 #include "import/MessageStore.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
@@ -17,30 +17,9 @@
 namespace dw::test {
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
-
 ToolRun makeSampleBackup(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(DW_APP_DIR "/make-sample-backup"), arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()), QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-int extract(const QString& tar, const QString& folder, const QString& pattern)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    ArchiveExtractor x;
-    x.setExtractionFolder(folder);
-    x.setOption(1);
-    x.setPattern(pattern);
-    return x.extract(tar);
+    return runAppTool(QStringLiteral("make-sample-backup"), arguments);
 }
 
 QByteArray readAll(const QString& path)
@@ -88,7 +67,7 @@ TEST(SampleBackup, TheDemoBackupImportsWithEveryShapeItPromises)
     ASSERT_EQ(ids.size(), 20);
     int parts = 0;
     for (const QString& id : ids) {
-        const int n = extract(tar, t.dir.filePath("TEMPMsgs"), "*" + id + "*");
+        const int n = extractFresh(tar, t.dir.filePath("TEMPMsgs"), "*" + id + "*");
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 3);
         parts += n;
@@ -113,7 +92,7 @@ TEST(SampleBackup, TheSameSeedGivesTheSameBytes)
     EXPECT_TRUE(a.startsWith("\x1f\x8b"));
     EXPECT_EQ(a, readAll(tmp.filePath("b.tar")));
     EXPECT_NE(a, readAll(tmp.filePath("c.tar")));
-    EXPECT_EQ(extract(tmp.filePath("a.tar"), tmp.filePath("out"), "*tbl_config*"), 30);
+    EXPECT_EQ(extractFresh(tmp.filePath("a.tar"), tmp.filePath("out"), "*tbl_config*"), 30);
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.tar", "b.tar", "c.tar"}));
 }
 

@@ -1,7 +1,7 @@
+#include "AppTool.h"
 #include "WavFiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
@@ -14,18 +14,9 @@ namespace {
 constexpr int MuLaw = SF_FORMAT_WAV | SF_FORMAT_ULAW;
 constexpr int Pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
-struct WavcatRun {
-    int exitCode = -1;
-    QString errors;
-};
-
-WavcatRun wavcat(const QStringList& arguments)
+ToolRun wavcat(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(DW_APP_DIR "/wavcat"), arguments);
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return runAppTool(QStringLiteral("wavcat"), arguments, 30000);
 }
 
 struct Part {
@@ -53,7 +44,7 @@ protected:
 TEST_F(Wavcat, JoinsSameFormatPartsSampleForSample)
 {
     const QStringList inputs = writeParts({{MuLaw, 8000, 1, 8000}, {MuLaw, 8000, 1, 2400}, {MuLaw, 8000, 1, 4001}});
-    const WavcatRun run = wavcat(inputs + QStringList{path("out.wav")});
+    const ToolRun run = wavcat(inputs + QStringList{path("out.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
     const WavInfo out = readWavInfo(path("out.wav"));
@@ -85,7 +76,7 @@ TEST_F(Wavcat, ConvertsOtherFormatsToTheFirstOnes)
     for (const auto& c : cases) {
         const QStringList inputs = writeParts(c.parts);
         QFile::remove(path("out.wav"));
-        const WavcatRun run = wavcat(inputs + QStringList{path("out.wav")});
+        const ToolRun run = wavcat(inputs + QStringList{path("out.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         const WavInfo out = readWavInfo(path("out.wav"));
         EXPECT_EQ(out.format, c.expected.format);
@@ -114,7 +105,7 @@ TEST_F(Wavcat, FailsClearlyWithoutLeavingAnOutput)
         {{inputs[0], inputs[1], path("out.wav")}, QStringLiteral("usage: wavcat IN1 IN2 IN3 OUT")},
     };
     for (const auto& c : cases) {
-        const WavcatRun run = wavcat(c.arguments);
+        const ToolRun run = wavcat(c.arguments);
         EXPECT_NE(run.exitCode, 0);
         EXPECT_TRUE(run.errors.contains(c.errorContains)) << run.errors.toStdString();
         EXPECT_FALSE(QFile::exists(path("out.wav")));
