@@ -19,10 +19,11 @@ export XDG_CONFIG_HOME="$work/config"
 app=build/app
 runs=${RUNS:-5}
 
-peak_and_time() { # prints "<wall seconds> <peak RSS MB>" of a command, from /usr/bin/time -v
+peak_and_time() { # prints "<wall s> <CPU s (user + system)> <peak RSS MB>" of a command (/usr/bin/time -v)
   /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; w = s }
-              /Maximum resident set size/ { m = $2 / 1024 } END { printf "%.2f %.0f\n", w, m }' "$work/time.txt"
+              /User time|System time/ { c += $2 }
+              /Maximum resident set size/ { m = $2 / 1024 } END { printf "%.2f %.2f %.0f\n", w, c, m }' "$work/time.txt"
 }
 
 if [ "$what" = a ] || [ "$what" = all ]; then
@@ -37,7 +38,8 @@ fi
 if [ "$what" = b ] || [ "$what" = all ]; then
   echo "== (b) import of a backup with a ~1 GB dump"
   backup="$work/large.tar"
-  "$app/make-sample-backup" --messages "${MESSAGES:-3000}" --owners 40 --audio-kb 250 --padding 2000 "$backup"
+  # Kept between runs in a BENCH_DIR of your own (delete it after changing the generator).
+  [ -f "$backup" ] || "$app/make-sample-backup" --messages "${MESSAGES:-3000}" --owners 40 --audio-kb 250 --padding 2000 "$backup"
   ls -l "$backup"
   # A private app folder, so that the store and the extracted dump land in the scratch space.
   rm -rf "$work/app" && mkdir -p "$work/app"
@@ -45,9 +47,10 @@ if [ "$what" = b ] || [ "$what" = all ]; then
   cat "$backup" >/dev/null # same cache state for both
   for i in $(seq "${RUNS_B:-3}"); do
     rm -rf "$work/tar-out" && mkdir -p "$work/tar-out"
-    read -r t_tar m_tar < <(peak_and_time tar -xf "$backup" -C "$work/tar-out" --wildcards '*tbl_BodyPart.data')
-    read -r t_imp m_imp < <(peak_and_time "$work/app/dredgewell-cli" import "$backup")
-    echo "  run $i: GNU tar (dump only) ${t_tar} s, ${m_tar} MB peak | dredgewell-cli import ${t_imp} s, ${m_imp} MB peak" \
+    read -r t_tar c_tar m_tar < <(peak_and_time tar -xf "$backup" -C "$work/tar-out" --wildcards '*tbl_BodyPart.data')
+    read -r t_imp c_imp m_imp < <(peak_and_time "$work/app/dredgewell-cli" import "$backup")
+    echo "  run $i: GNU tar (dump only) ${t_tar} s (CPU ${c_tar} s), ${m_tar} MB peak" \
+         "| dredgewell-cli import ${t_imp} s (CPU ${c_imp} s), ${m_imp} MB peak" \
          "| import/tar $(awk "BEGIN { printf \"%.2f\", $t_imp / $t_tar }")"
   done
   "$work/app/dredgewell-cli" import "$backup" 2>/dev/null | tail -1
