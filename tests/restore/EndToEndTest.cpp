@@ -121,18 +121,9 @@ TEST(EndToEnd, AnImportedMessageIsRestoredWithItsPartsJoined)
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].mailFrom, "caller@example.test");
     EXPECT_EQ(mails[0].rcptTo, QStringList{"jdoe@convox.example"});
-    const QList<QPair<QString, QString>> expected{
-        {"X-VelvoxSonara-Status", "NEW"},
-        {"Importance", "High"},
-        {"Sensitivity", "Private"},
-        {"X-VelvoxSonara-CallerANI", "5551234"},
-        {"X-VelvoxSonara-MessageType", "Voice"},
-        // Back at the message's own time in UTC after the import showed it in local time.
-        {"Date", "05 Jul 2009 12:03:27.0000 UT"},
-        {"Subject", "Call back please"},
-        {"To", "Jane Doe <jdoe@convox.example>"},
-        {"From", "caller@example.test"},
-    };
+    // The Date is back at the message's own time in UTC after the import showed it in local time.
+    const auto expected = expectedFields({"High", "Private", "5551234", "05 Jul 2009 12:03:27.0000 UT",
+                                          "Call back please", "Jane Doe <jdoe@convox.example>", "caller@example.test"});
     EXPECT_EQ(headerFields(mails[0].data).mid(0, expected.size()), expected);
 
     std::vector<short> joined = samplesOf(folder, part1);

@@ -28,6 +28,15 @@ QList<QPair<QString, QString>> headerFields(const QByteArray& data)
     return fields;
 }
 
+QList<QPair<QString, QString>> expectedFields(const VoiceHeaders& h)
+{
+    return {{"X-VelvoxSonara-Status", "NEW"},     {"Importance", h.importance},
+            {"Sensitivity", h.sensitivity},        {"X-VelvoxSonara-CallerANI", h.callerAni},
+            {"X-VelvoxSonara-MessageType", "Voice"}, {"Date", h.date},
+            {"Subject", h.subject},                {"To", h.to},
+            {"From", h.from}};
+}
+
 Attachment attachmentOf(const QByteArray& data)
 {
     ensureGMime();

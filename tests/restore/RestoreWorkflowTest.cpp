@@ -189,19 +189,9 @@ TEST_F(RestoreWorkflow, LogsInWhenNotConnectedAndSendsASinglePartUnchanged)
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].mailFrom, "caller@example.test");
     EXPECT_EQ(mails[0].rcptTo, QStringList{"jdoe@convox.example"});
-    const auto fields = headerFields(mails[0].data);
-    const QList<QPair<QString, QString>> expected{
-        {"X-VelvoxSonara-Status", "NEW"},
-        {"Importance", "High"},
-        {"Sensitivity", "None"},
-        {"X-VelvoxSonara-CallerANI", "5551234"},
-        {"X-VelvoxSonara-MessageType", "Voice"},
-        {"Date", "05 Jul 2009 12:03:27.0000 UT"},
-        {"Subject", "Call back please"},
-        {"To", "Jane Doe <jdoe@convox.example>"},
-        {"From", "caller@example.test"},
-    };
-    EXPECT_EQ(fields.mid(0, expected.size()), expected);
+    const auto expected = expectedFields({"High", "None", "5551234", "05 Jul 2009 12:03:27.0000 UT",
+                                          "Call back please", "Jane Doe <jdoe@convox.example>", "caller@example.test"});
+    EXPECT_EQ(headerFields(mails[0].data).mid(0, expected.size()), expected);
     EXPECT_TRUE(attachmentOf(mails[0].data).bytes == audio);
 }
 

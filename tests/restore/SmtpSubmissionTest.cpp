@@ -93,17 +93,8 @@ TEST_F(SmtpSubmission, SendsTheVoiceMessageWithItsHeadersInOrder)
         EXPECT_EQ(mail.mailFrom, c.from);
         EXPECT_EQ(mail.rcptTo, QStringList{"jdoe@convox.example"});
 
-        const QList<QPair<QString, QString>> expected{
-            {"X-VelvoxSonara-Status", "NEW"},
-            {"Importance", c.importance},
-            {"Sensitivity", c.sensitivity},
-            {"X-VelvoxSonara-CallerANI", c.caller},
-            {"X-VelvoxSonara-MessageType", "Voice"},
-            {"Date", "05 Mar 2009 13:03:27.0000 UT"},
-            {"Subject", "Voice message from 5551234"},
-            {"To", "Jane Doe <jdoe@convox.example>"},
-            {"From", c.from},
-        };
+        const auto expected = expectedFields({c.importance, c.sensitivity, c.caller, "05 Mar 2009 13:03:27.0000 UT",
+                                              "Voice message from 5551234", "Jane Doe <jdoe@convox.example>", c.from});
         const auto fields = headerFields(mail.data);
         ASSERT_GE(fields.size(), expected.size());
         EXPECT_EQ(fields.mid(0, expected.size()), expected);
