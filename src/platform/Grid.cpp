@@ -25,6 +25,8 @@ QTableWidgetItem* headerItem(QTableWidget* table, int column)
 TableGrid::TableGrid(QTableWidget* table) : m_table(table)
 {
     m_table->verticalHeader()->hide();
+    // One line of text per row, as dense as a list of records wants.
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

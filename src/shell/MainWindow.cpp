@@ -34,6 +34,10 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Dredgewell"));
+    // The layout's twips were measured for an 8-point font.
+    QFont designFont = font();
+    designFont.setPointSize(8);
+    setFont(designFont);
     buildControls();
     buildMenus();
     // The client area as designed; the layout takes over from the first resize on.
@@ -54,13 +58,16 @@ void frmMain::buildControls()
     auto label = [client](const char* name, const QString& text, QRect where) {
         auto* l = new QLabel(text, client);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(where);
+        // At least as large as designed, and never cutting its text where the font is wider.
+        l->setGeometry(where.united(QRect(where.topLeft(), l->sizeHint())));
         return l;
     };
     lblUserCount = label("lblUserCount", QStringLiteral("User Count:"), twips({60, 120, 855, 195}));
     txtObjectCount = label("txtObjectCount", QStringLiteral("0"), twips({960, 120, 1215, 195}));
     lblMessages = label("lblMessages", QStringLiteral("Messages:"), twips({7080, 120, 795, 225}));
     txtMessageCount = label("txtMessageCount", QStringLiteral("0"), twips({7920, 120, 1035, 195}));
+    for (auto [caption, count] : {std::pair{lblUserCount, txtObjectCount}, std::pair{lblMessages, txtMessageCount}})
+        count->move(std::max(count->x(), caption->geometry().right() + 4), count->y());
 
     gridSubscribersTable = new QTableWidget(client);
     gridSubscribersTable->setObjectName(QStringLiteral("gridSubscribers"));
@@ -89,6 +96,9 @@ void frmMain::buildControls()
     cmdExtractWAVFile = button("cmdExtractWAVFile", QStringLiteral("&Extract Message Locally"), twips(designed.cmdExtractWAVFile));
     cmdRestoreMessages = button("cmdRestoreMessages", QStringLiteral("&Restore Message to Convox"), twips(designed.cmdRestoreMessages));
     cmdExit = button("cmdExit", QStringLiteral("E&xit"), twips(designed.cmdExit));
+
+    // Over the grids' edges: the gap between the panes alone is too narrow to catch with the mouse.
+    imgSplitter_Vertical->raise();
 
     connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExit_Click);
     connect(cmdExtractWAVFile, &QPushButton::clicked, this, &frmMain::cmdExtractWAVFile_Click);
