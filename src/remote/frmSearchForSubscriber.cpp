@@ -108,6 +108,11 @@ void frmSearchForSubscriber::buildControls()
     layout->addWidget(myGridTable, 1);
     layout->addLayout(buttons);
     resize(640, 420);
+    QWidget* const tabOrder[] = {txtSearchString,  cmdSearch,            optSearchByFirstName, optSearchByLastName,
+                                 optSearchByAlias, optSearchByExtension, myGridTable,          cmdOK,
+                                 cmdCancel};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(cmdSearch, &QPushButton::clicked, this, &frmSearchForSubscriber::cmdSearch_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmSearchForSubscriber::cmdOK_Click);
