@@ -74,12 +74,15 @@ odbc::Handle allocate(SQLSMALLINT type, SQLHANDLE parent, SQLSMALLINT parentType
 int adoTypeOf(SQLSMALLINT sqlType)
 {
     switch (sqlType) {
-    case SQL_CHAR: return AdoType::Char;
-    case SQL_VARCHAR: return AdoType::VarChar;
-    case SQL_LONGVARCHAR: return AdoType::LongVarChar;
+    // Text of every kind is read through the wide API and arrives decoded. The grid fill repairs narrow
+    // and long text as UTF-8 seen through the ANSI code page; doing that to decoded text would spoil
+    // every non-ASCII letter, so decoded text is reported as the types the fill shows unchanged.
+    case SQL_CHAR:
     case SQL_WCHAR: return AdoType::WChar;
-    case SQL_WVARCHAR: return AdoType::VarWChar;
-    case SQL_WLONGVARCHAR: return AdoType::LongVarWChar;
+    case SQL_VARCHAR:
+    case SQL_WVARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR: return AdoType::VarWChar;
     case SQL_BIT: return AdoType::Boolean;
     case SQL_TINYINT: return AdoType::TinyInt;
     case SQL_SMALLINT: return AdoType::SmallInt;

@@ -22,7 +22,7 @@ public:
 
     // Rows for statements containing `contains`.
     void answer(const QString& contains, const QStringList& fieldNames, const QList<QVariantList>& rows,
-                int fieldType = AdoType::VarChar);
+                int fieldType = AdoType::VarWChar);
     // A driver error for statements containing `contains`.
     void fail(const QString& contains, int number, const QString& description);
 

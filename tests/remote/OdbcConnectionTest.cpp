@@ -51,8 +51,8 @@ TEST_F(OdbcTest, OpensRecordSetWithNamesTypesAndValues)
         int type;
         QVariant value;
     } expected[] = {
-        {"Alias", AdoType::LongVarChar, QStringLiteral("jsmith")},
-        {"DisplayName", AdoType::VarChar, QStringLiteral("John Smith")},
+        {"Alias", AdoType::VarWChar, QStringLiteral("jsmith")},
+        {"DisplayName", AdoType::VarWChar, QStringLiteral("John Smith")},
         {"Extension", AdoType::Integer, 1234},
         {"Quota", AdoType::Double, 2.5},
         {"Created", AdoType::DBTimeStamp, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))},

@@ -1,8 +1,12 @@
 #include "remote/frmSearchForSubscriber.h"
 
 #include "FakeDirectoryConnection.h"
+#include "SqliteOdbc.h"
 #include "TestContext.h"
+#include "platform/SqliteDb.h"
+#include "remote/OdbcConnection.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -217,4 +221,36 @@ TEST_F(SearchDialog, EnterInTheSearchBoxSearches)
     ASSERT_EQ(fake->sent.size(), 1);
     EXPECT_EQ(fake->sent[0].params, QVariantList{"smi%"});
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST(SearchDialogOverOdbc, ShowsNamesAsTheDriverDeliversThem)
+{
+    application();
+    TestContext tc(false);
+    const QString dbFile = tc.dir.filePath("directory.db");
+    QFile(dbFile).open(QIODevice::WriteOnly);
+    {
+        SqliteDb db(dbFile);
+        db.exec("CREATE TABLE vw_Subscriber (Alias VARCHAR(30), DisplayName VARCHAR(60), DtmfAccessId VARCHAR(20), "
+                "FirstName CHAR(30), LastName TEXT, ObjectID VARCHAR(40), CallHandlerOBjectID VARCHAR(40), SMTPAddress TEXT)");
+        db.run("INSERT INTO vw_Subscriber VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               {"psmithers", "Patricia Smithers-\u00D8deg\u00E5rd", "31455", "Ren\u00E9e", "Smithers-\u00D8deg\u00E5rd",
+                "obj-ps-0003", "ch-ps-0003", "ps@vm.example"});
+    }
+    tc.ctx.cnRemoteDB = std::make_shared<OdbcConnection>(sqliteOdbcConnectString(dbFile));
+
+    frmSearchForSubscriber dialog(tc.ctx);
+    dialog.txtSearchString->setText("*");
+    dialog.cmdSearch_Click();
+    Grid& grid = dialog.myGrid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.CellProperty(Grid::CellText, 1, grid.ColumnIndexOfKey("DisplayName")).toString(),
+              "Patricia Smithers-\u00D8deg\u00E5rd");
+    EXPECT_EQ(grid.CellProperty(Grid::CellText, 1, grid.ColumnIndexOfKey("FirstName")).toString(), "Ren\u00E9e");
+    EXPECT_EQ(grid.CellProperty(Grid::CellText, 1, grid.ColumnIndexOfKey("LastName")).toString(), "Smithers-\u00D8deg\u00E5rd");
+
+    grid.setCurrentRow(1);
+    dialog.cmdOK_Click();
+    EXPECT_EQ(dialog.strDisplayName, "Patricia Smithers-\u00D8deg\u00E5rd");
+    EXPECT_EQ(dialog.strObjectID, "obj-ps-0003");
 }
