@@ -16,8 +16,10 @@ public:
     void setOption(int option) { m_option = option; }
     // "*" stands for any run of characters (also across "/"); letters match without regard to case.
     void setPattern(const QString& pattern) { m_pattern = pattern; }
-    // Message store whose member index (name and offset of every member, kept by the import) may be
-    // used instead of scanning the whole archive. Empty: always scan.
+    // Message store holding the member index (name and header offset of every member). The index is
+    // used while it describes this very file (path, size, modification time); otherwise the archive
+    // is scanned and, when it is uncompressed and read to its end, the scan's member list becomes the
+    // new index. Either way the same files are written. Empty: always scan, no index kept.
     void setMemberIndexStore(const QString& storePath) { m_indexStore = storePath; }
 
     // Extracts the matching regular files; returns how many were written. Failures count as 0.
