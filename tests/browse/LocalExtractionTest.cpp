@@ -1,10 +1,12 @@
 #include "browse/LocalExtraction.h"
 
 #include "platform/Grid.h"
+#include "platform/SqliteDb.h"
 
 #include "TarFixture.h"
 #include "TestContext.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
@@ -154,4 +156,38 @@ TEST(LocalExtraction, HostileMembersNeverLeaveTheWorkFolder)
     EXPECT_FALSE(QFileInfo(f.workFolder() + "/EVILEVILEV01_link").isSymLink());
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_FALSE(QFile::exists(f.t.appFolder() + "/EVILEVILEV01_up.wav"));
+}
+
+TEST(LocalExtraction, AChangedBackupIsScannedAgainInsteadOfReadByAStaleIndex)
+{
+    ExtractionFixture f;
+    const QString store = f.t.appFolder() + "/backup.tar.MDB";
+    ASSERT_TRUE(QFile::copy(f.t.appFolder() + "/EmptyMessages.mdb", store));
+    f.t.ctx.MessageStoreConnectString = store;
+    f.selectMessage("AAAAAAAAAA01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid); // scans and records the member index
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid); // reads by the index
+    EXPECT_EQ(f.workFiles(), (QStringList{"AAAAAAAAAA01_part1.wav", "aaaaaaaaaa01_part2.WAV"}));
+    const auto indexedMembers = [&store] {
+        RecordSet rs = SqliteDb(store).query("SELECT COUNT(*) FROM BackupArchiveMembers");
+        return rs.moveFirst() ? rs.value(0).toInt() : -1;
+    };
+    EXPECT_EQ(indexedMembers(), 5);
+
+    // The same file name now holds another backup, its members elsewhere: the index no longer
+    // describes it, and the extraction still finds exactly this message's files.
+    test::writeTar(f.t.ctx.BackupTarPath, {{"pad/first.bin", QByteArray(5000, 'p')},
+                                           {"m/AAAAAAAAAA01_new.wav", "new"},
+                                           {"m/BBBBBBBBBB01_part1.wav", "b1"}});
+    QFile tar(f.t.ctx.BackupTarPath);
+    ASSERT_TRUE(tar.open(QIODevice::ReadWrite));
+    tar.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
+    tar.close();
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_EQ(f.workFiles(), QStringList{"AAAAAAAAAA01_new.wav"});
+    QFile extracted(f.workFolder() + "/AAAAAAAAAA01_new.wav");
+    ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(extracted.readAll(), "new");
+    EXPECT_EQ(indexedMembers(), 3); // the scan listed the new backup
+    EXPECT_TRUE(f.t.dialogs.shown.isEmpty());
 }
