@@ -3,7 +3,9 @@
 #include "platform/ValueText.h"
 #include "support/ErrorReport.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace dw {
@@ -20,11 +22,35 @@ QTableWidgetItem* headerItem(QTableWidget* table, int column)
     }
     return item;
 }
+// A cell that holds only a check state (a flag column) shows its box in the middle of the cell.
+class CheckCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.data(Qt::CheckStateRole).isValid() || !index.data(Qt::DisplayRole).toString().isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
+        QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, opt.widget);
+        box.moveCenter(opt.rect.center());
+        opt.rect = box;
+        opt.state = (opt.state & ~QStyle::State_HasFocus)
+                  | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, painter, opt.widget);
+    }
+};
 } // namespace
 
 TableGrid::TableGrid(QTableWidget* table) : m_table(table)
 {
     m_table->verticalHeader()->hide();
+    m_table->setItemDelegate(new CheckCellDelegate(m_table));
     // One line of text per row, as dense as a list of records wants.
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
