@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -94,6 +95,9 @@ private:
     std::unique_ptr<TableGrid> m_gridMessages;
     std::unique_ptr<frmAbout> m_frmAbout; // loaded on first use, then kept hidden
     float m_splitterLeft;
+    // The stored window size (frame included) while the frame around a window not yet shown is
+    // unknown; the first layout of the shown window corrects its size by the frame.
+    std::optional<QSize> m_restoredFrameSize;
 };
 
 } // namespace dw

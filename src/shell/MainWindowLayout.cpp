@@ -28,6 +28,15 @@ void frmMain::applyLayout()
     // The frame and menu around the client area: the window's minimum is that of the whole window.
     const QSize outside = frame - size();
     setMinimumSize(twipsToPixels(MinWindowWidth) - outside.width(), twipsToPixels(MinWindowHeight) - outside.height());
+    if (m_restoredFrameSize && isVisible()) {
+        const QSize restored = *m_restoredFrameSize;
+        m_restoredFrameSize.reset();
+        if (restored != frame) {
+            resize(restored - outside);
+            applyLayout();
+            return;
+        }
+    }
     const QSize limited(twipsToPixels(layout->width), twipsToPixels(layout->height));
     if (limited != frame)
         resize(limited - outside);

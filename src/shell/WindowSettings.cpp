@@ -41,7 +41,10 @@ void frmMain::LoadSettings()
             move(twipsToPixels(left), twipsToPixels(top));
         const float height = storedNumber(*settings, QStringLiteral("Form/height"), pixelsToTwips(frame.height()));
         const float width = storedNumber(*settings, QStringLiteral("Form/width"), pixelsToTwips(frame.width()));
-        resize(twipsToPixels(width) - outside.width(), twipsToPixels(height) - outside.height());
+        const QSize restored(twipsToPixels(width), twipsToPixels(height));
+        resize(restored - outside);
+        if (!isVisible())
+            m_restoredFrameSize = restored;
         // Applied last: a hidden window lays itself out with it when it is shown.
         m_splitterLeft = storedNumber(*settings, QStringLiteral("Splitter/left"), m_splitterLeft);
         if (isVisible())

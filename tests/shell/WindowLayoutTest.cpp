@@ -181,4 +181,6 @@ TEST(WindowSettings, PositionSizeAndSplitterComeBackAfterARestart)
     EXPECT_EQ(second.splitterLeft(), 7000.5f);
     second.show();
     EXPECT_EQ(second.gridMessagesTable->geometry().x(), qRound(7020.5 / 15));
+    // The frame the shown window got does not make it larger than it was stored.
+    EXPECT_EQ(second.frameGeometry().size(), QSize(1300, 500));
 }
