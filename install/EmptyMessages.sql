@@ -15,7 +15,7 @@ CREATE TABLE Messages (
     SensitivityPrivate BOOLEAN,
     IsSecure           BOOLEAN
 );
-CREATE INDEX MessagesByToAddress ON Messages (ToAddress);
+CREATE INDEX MessagesByToAddress ON Messages (ToAddress COLLATE NOCASE);
 
 CREATE TABLE Users (
     Alias       TEXT,

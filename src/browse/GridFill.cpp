@@ -1,5 +1,6 @@
 #include "browse/GridFill.h"
 
+#include "platform/AnsiCodePage.h"
 #include "platform/Grid.h"
 #include "platform/RecordSet.h"
 #include "platform/ValueText.h"
@@ -15,9 +16,6 @@ namespace {
 QByteArray encodingName(int codePage)
 {
     switch (codePage) {
-    case CodePage::Ansi:
-    case CodePage::AnsiDefault:
-        return QByteArrayLiteral("windows-1252");
     case CodePage::Utf8:
         return QByteArrayLiteral("UTF-8");
     default:
@@ -43,10 +41,18 @@ void skipOnFailure(Step&& step)
     runStep(step, [](const Failure&) {});
 }
 
+bool isAnsi(int codePage)
+{
+    return codePage == CodePage::Ansi || codePage == CodePage::AnsiDefault;
+}
+
 } // namespace
 
 QByteArray TextToCodePage(const QString& text, int codePage, int)
 {
+    // The ANSI code page keeps every byte's character, so text made from bytes gives the same bytes back.
+    if (isAnsi(codePage))
+        return toAnsi(upToFirstNul(text).toString());
     QStringEncoder encoder(encodingName(codePage).constData());
     if (!encoder.isValid())
         unknownCodePage();
@@ -69,12 +75,15 @@ QByteArray TextToCodePage(const QString& text, int codePage, int)
 
 QString CodePageToText(const QByteArray& bytes, int codePage, int)
 {
+    const qsizetype end = bytes.indexOf('\0');
+    const QByteArrayView upToNul = end < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(end);
+    if (isAnsi(codePage))
+        return fromAnsi(upToNul.toByteArray());
     // Stateless: an incomplete sequence at the end is invalid too, not held back for more input.
     QStringDecoder decoder(encodingName(codePage).constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
         unknownCodePage();
-    const qsizetype end = bytes.indexOf('\0');
-    return decoder.decode(end < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(end));
+    return decoder.decode(upToNul);
 }
 
 QString DecodeAnsiAsUtf8(const QString& text)

@@ -1,5 +1,7 @@
 #include "remote/OdbcConnection.h"
 
+#include "platform/AnsiCodePage.h"
+
 #include "support/ErrorReport.h"
 
 #include <QDateTime>
@@ -74,15 +76,12 @@ odbc::Handle allocate(SQLSMALLINT type, SQLHANDLE parent, SQLSMALLINT parentType
 int adoTypeOf(SQLSMALLINT sqlType)
 {
     switch (sqlType) {
-    // Text of every kind is read through the wide API and arrives decoded. The grid fill repairs narrow
-    // and long text as UTF-8 seen through the ANSI code page; doing that to decoded text would spoil
-    // every non-ASCII letter, so decoded text is reported as the types the fill shows unchanged.
-    case SQL_CHAR:
+    case SQL_CHAR: return AdoType::Char;
+    case SQL_VARCHAR: return AdoType::VarChar;
+    case SQL_LONGVARCHAR: return AdoType::LongVarChar;
     case SQL_WCHAR: return AdoType::WChar;
-    case SQL_VARCHAR:
-    case SQL_WVARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_WLONGVARCHAR: return AdoType::VarWChar;
+    case SQL_WVARCHAR: return AdoType::VarWChar;
+    case SQL_WLONGVARCHAR: return AdoType::LongVarWChar;
     case SQL_BIT: return AdoType::Boolean;
     case SQL_TINYINT: return AdoType::TinyInt;
     case SQL_SMALLINT: return AdoType::SmallInt;
@@ -105,16 +104,21 @@ int adoTypeOf(SQLSMALLINT sqlType)
     }
 }
 
+enum class Piece { Binary, NarrowText, WideText };
+
 // Reads a text or binary column in pieces, so values of any length arrive whole. Null for NULL.
-QVariant readPieces(SQLHSTMT statement, SQLUSMALLINT column, bool text)
+// Narrow text keeps its bytes and is seen through the ANSI code page, as the stores' readers always
+// saw it: the grid fill turns UTF-8 seen that way back into its characters.
+QVariant readPieces(SQLHSTMT statement, SQLUSMALLINT column, Piece kind)
 {
     char buffer[8192];
-    const SQLLEN room = text ? SQLLEN(sizeof buffer - sizeof(SQLWCHAR)) : SQLLEN(sizeof buffer);
+    const SQLSMALLINT cType = kind == Piece::Binary ? SQL_C_BINARY : kind == Piece::NarrowText ? SQL_C_CHAR : SQL_C_WCHAR;
+    const SQLLEN terminator = kind == Piece::Binary ? 0 : kind == Piece::NarrowText ? 1 : SQLLEN(sizeof(SQLWCHAR));
+    const SQLLEN room = SQLLEN(sizeof buffer) - terminator;
     QByteArray bytes;
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(statement, column, text ? SQL_C_WCHAR : SQL_C_BINARY, buffer,
-                                        sizeof buffer, &indicator);
+        const SQLRETURN rc = SQLGetData(statement, column, cType, buffer, sizeof buffer, &indicator);
         if (rc == SQL_NO_DATA)
             break;
         check(rc, SQL_HANDLE_STMT, statement);
@@ -125,9 +129,14 @@ QVariant readPieces(SQLHSTMT statement, SQLUSMALLINT column, bool text)
         if (rc == SQL_SUCCESS)
             break;
     }
-    if (!text)
+    switch (kind) {
+    case Piece::Binary:
         return bytes;
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    case Piece::NarrowText:
+        return fromAnsi(bytes);
+    default:
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    }
 }
 
 template <typename T>
@@ -182,9 +191,13 @@ QVariant readColumn(SQLHSTMT statement, SQLUSMALLINT column, int adoType)
     case AdoType::Binary:
     case AdoType::VarBinary:
     case AdoType::LongVarBinary:
-        return readPieces(statement, column, false);
+        return readPieces(statement, column, Piece::Binary);
+    case AdoType::Char:
+    case AdoType::VarChar:
+    case AdoType::LongVarChar:
+        return readPieces(statement, column, Piece::NarrowText);
     default:
-        return readPieces(statement, column, true);
+        return readPieces(statement, column, Piece::WideText);
     }
 }
 

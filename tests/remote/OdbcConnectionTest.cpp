@@ -2,6 +2,7 @@
 #include "SqliteOdbc.h"
 #include "TestContext.h"
 
+#include "browse/GridFill.h"
 #include "platform/SqliteDb.h"
 #include "remote/OdbcConnection.h"
 #include "remote/RemoteDB.h"
@@ -51,8 +52,8 @@ TEST_F(OdbcTest, OpensRecordSetWithNamesTypesAndValues)
         int type;
         QVariant value;
     } expected[] = {
-        {"Alias", AdoType::VarWChar, QStringLiteral("jsmith")},
-        {"DisplayName", AdoType::VarWChar, QStringLiteral("John Smith")},
+        {"Alias", AdoType::LongVarChar, QStringLiteral("jsmith")},
+        {"DisplayName", AdoType::VarChar, QStringLiteral("John Smith")},
         {"Extension", AdoType::Integer, 1234},
         {"Quota", AdoType::Double, 2.5},
         {"Created", AdoType::DBTimeStamp, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))},
@@ -65,6 +66,18 @@ TEST_F(OdbcTest, OpensRecordSetWithNamesTypesAndValues)
         EXPECT_EQ(rs.field(i).type, expected[i].type);
         EXPECT_EQ(rs.value(i), expected[i].value);
     }
+}
+
+TEST_F(OdbcTest, NarrowTextArrivesAsTheAnsiViewOfItsBytesForTheGridToRepair)
+{
+    SqliteDb(dbFile).exec(QStringLiteral("UPDATE Subscribers SET DisplayName = 'Ren\u00E9e \u00C1lvarez'"));
+    RecordSet rs;
+    QString error;
+    ASSERT_TRUE(bOpenRecordset(tc.ctx, &rs, QStringLiteral("SELECT DisplayName FROM Subscribers"), error));
+    ASSERT_TRUE(rs.moveFirst());
+    // UTF-8 C3 A9 and C3 81 seen through windows-1252 (0x81 has no character there and stays U+0081).
+    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("Ren\u00C3\u00A9e \u00C3\u0081lvarez"));
+    EXPECT_EQ(DecodeAnsiAsUtf8(rs.value(0).toString()), QStringLiteral("Ren\u00E9e \u00C1lvarez"));
 }
 
 TEST_F(OdbcTest, QueryWithoutRowsIsStillOpen)
