@@ -81,11 +81,9 @@ public:
         UniqueFd file(::openat(m_dir.get(), bare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (file.get() < 0)
             return false;
-        if (archive_read_data_into_fd(a, file.get()) < ARCHIVE_WARN) {
-            // A member cut short (truncated archive) is not left behind half-written.
-            ::unlinkat(m_dir.get(), bare.c_str(), 0);
-            return false;
-        }
+        // A member cut short by a truncated archive keeps what could be read: the complete records of
+        // a cut dump are still worth importing. Reading the next header then fails, which ends the scan.
+        archive_read_data_into_fd(a, file.get());
         m_written.insert(bare);
         return true;
     }

@@ -163,8 +163,8 @@ TEST_F(ArchiveExtractorTest, BadArchivesCountAsNothing)
         {fileWith("empty.tar", {}), 0, {}},
         {fileWith("text.tar", "this is not an archive at all\n"), 0, {}},
         {fileWith("garbage.tar", QByteArray(20000, '\x7f')), 0, {}},
-        // Cut in the middle of the second member's data: the first stays, the second is removed.
-        {fileWith("truncated.tar", bytes.left(512 + 5120 + 512 + 1000)), 1, {"one.wav"}},
+        // Cut in the middle of the second member's data: the first stays, the second keeps what was there.
+        {fileWith("truncated.tar", bytes.left(512 + 5120 + 512 + 1000)), 2, {"one.wav", "two.wav"}},
         {tmp.path(), 0, {}}, // a folder, not a file
     };
     for (const Case& c : cases) {

@@ -210,7 +210,8 @@ TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
              QFile f(path);
              f.resize(1024 + smallDump().size() / 2);
              return path;
-         }, {NoDump}, 0},
+         }, // the dump is cut inside its second record: the first and the headers of the second are kept
+         {"2 total messages found in backup, 2 records read from the TAR file."}, 2},
         {"garbage, binary bytes and a message without headers", [](const TestContext& t) {
              QByteArray dump = "||||\n" + QByteArray("\x00\xff\xfe|\x01\\", 6) + "\n";
              dump += dumpRecord("\r\nno headers at all, only a body that is long enough");
