@@ -44,6 +44,8 @@ bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName)
         return false;
     }
     runStep([&] {
+        // A journal left beside the store by an import that died would be played back into the new copy.
+        QFile::remove(storePath + QStringLiteral("-journal"));
         if (QFile::exists(storePath)) {
             QFile old(storePath);
             old.setPermissions(old.permissions() | QFileDevice::WriteOwner);

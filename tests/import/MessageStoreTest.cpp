@@ -44,6 +44,32 @@ TEST(StartNewMessageFile, CreatesTheFolderAndReplacesAnEarlierStoreOfTheSameName
     EXPECT_TRUE(t.dialogs.shown.isEmpty());
 }
 
+TEST(StartNewMessageFile, AJournalLeftByAnImportThatDiedIsNotPlayedIntoTheNewStore)
+{
+    TestContext t;
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    const QString store = t.ctx.MessageStoreConnectString;
+    addOwner(store, "earlier@corp.example");
+    {
+        // An import cut off mid-batch: its pages have spilled into the store and its journal is hot.
+        const QString dying = t.appFolder() + "/dying.MDB";
+        ASSERT_TRUE(QFile::copy(store, dying));
+        SqliteDb db(dying);
+        db.exec("PRAGMA cache_size = 10; BEGIN");
+        for (int i = 0; i < 2000; ++i)
+            db.run("INSERT INTO Users (Alias, DisplayName, SMTPAddress) VALUES ('a', ?, ?)",
+                   {QString(200, 'n'), QString::number(i) + "@corp.example"});
+        ASSERT_TRUE(QFile::exists(dying + "-journal"));
+        ASSERT_TRUE(QFile::remove(store));
+        ASSERT_TRUE(QFile::copy(dying, store));
+        ASSERT_TRUE(QFile::copy(dying + "-journal", store + "-journal"));
+    }
+
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    EXPECT_EQ(owners(store), 0);
+    EXPECT_EQ(SqliteDb(store).query("PRAGMA integrity_check").value(0).toString(), "ok");
+}
+
 TEST(StartNewMessageFile, MissingTemplateKeepsTheCurrentStore)
 {
     TestContext t(false);
