@@ -4,6 +4,7 @@
 #include "import/BackupLoader.h"
 #include "import/MessageStore.h"
 #include "platform/AppContext.h"
+#include "platform/Dialogs.h"
 #include "platform/MainFormState.h"
 #include "support/ErrorReport.h"
 
@@ -11,6 +12,7 @@
 #include <QSettings>
 
 #include <optional>
+#include <utility>
 
 namespace dw {
 
@@ -41,6 +43,29 @@ int fail(QTextStream& err, const QString& message)
     err << "dredgewell-cli: " << message << Qt::endl;
     return 1;
 }
+
+// While it lives, notes every message shown through ctx.dialogs: on the command line each one the
+// import shows is a problem (no store, no dump, a store that could not be written), not a success.
+class NotedDialogs : public Dialogs {
+public:
+    explicit NotedDialogs(AppContext& ctx) : m_ctx(ctx), m_inner(std::exchange(ctx.dialogs, this)) {}
+    ~NotedDialogs() override { m_ctx.dialogs = m_inner; }
+    NotedDialogs(const NotedDialogs&) = delete;
+    NotedDialogs& operator=(const NotedDialogs&) = delete;
+
+    MsgAnswer message(const QString& text, MsgButtons buttons, const QString& title) override
+    {
+        m_shown = true;
+        return m_inner->message(text, buttons, title);
+    }
+    QString openFile(const OpenFileRequest& request) override { return m_inner->openFile(request); }
+    bool shown() const { return m_shown; }
+
+private:
+    AppContext& m_ctx;
+    Dialogs* m_inner;
+    bool m_shown = false;
+};
 
 // One row per record; tabs and line breaks inside values would break the rows, so they become spaces.
 void printRows(RecordSet& rows, QTextStream& out)
@@ -102,10 +127,13 @@ int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
         return fail(err, QStringLiteral("%1: not readable").arg(arguments.first()));
     MainFormState form;
     ConsoleProgress progress(err);
+    NotedDialogs problems(ctx);
     const int recordCount =
         importBackup(ctx, form, backup.absoluteFilePath(), &progress, QTimeZone::systemTimeZone());
     if (recordCount < 1)
         return fail(err, QStringLiteral("no records were read from %1").arg(arguments.first()));
+    if (problems.shown())
+        return fail(err, QStringLiteral("the import of %1 did not complete").arg(arguments.first()));
     out << importSummaryText(form.TotalMessages, recordCount) << Qt::endl;
     return 0;
 }

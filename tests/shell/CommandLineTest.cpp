@@ -103,6 +103,15 @@ TEST(CommandLine, ErrorsSayWhatIsWrongWithANonZeroStatus)
          "none.tar: no such file"},
         {"no dump", [](const TestContext& t) { return QStringList{"import", writeBackup(t, "x.tar", false)}; }, 1,
          "No tbl_BodyPart.data file found in that TAR file"},
+        {"store cannot be written",
+         [](const TestContext& t) {
+             // Every store made from this template refuses its second message, as a full disk would.
+             SqliteDb(t.appFolder() + "/EmptyMessages.mdb")
+                 .exec("CREATE TRIGGER full BEFORE INSERT ON Messages WHEN (SELECT COUNT(*) FROM Messages) >= 1 "
+                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+             return QStringList{"import", writeBackup(t, "x.tar")};
+         },
+         1, "The message store could not be written"},
         {"owners before any import", [](const TestContext&) { return QStringList{"owners"}; }, 1,
          "no backup has been imported yet"},
     };
