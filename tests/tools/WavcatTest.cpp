@@ -72,6 +72,8 @@ TEST_F(Wavcat, ConvertsOtherFormatsToTheFirstOnes)
         {{{MuLaw, 8000, 1, 800}, {Pcm16, 11025, 1, 11025}, {MuLaw, 8000, 1, 800}}, {800 + 8000 + 800, 8000, 1, MuLaw}},
         // Stereo 16 kHz first: mono 8 kHz parts are upsampled and spread over both channels.
         {{{Pcm16, 16000, 2, 1600}, {MuLaw, 8000, 1, 8000}, {Pcm16, 16000, 2, 1600}}, {1600 + 16000 + 1600, 16000, 2, Pcm16}},
+        // A resampled part that ends exactly on a read block: its last frames still come out.
+        {{{MuLaw, 8000, 1, 800}, {Pcm16, 16000, 1, 8192}, {MuLaw, 8000, 1, 800}}, {800 + 4096 + 800, 8000, 1, MuLaw}},
     };
     for (const auto& c : cases) {
         const QStringList inputs = writeParts(c.parts);

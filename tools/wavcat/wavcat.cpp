@@ -97,7 +97,9 @@ void append(Input& in, SNDFILE* out, const SF_INFO& outInfo, const std::string& 
         }
         // Feed the block; at the end of the input keep draining until the resampler is empty.
         SRC_DATA data{};
-        data.data_in = samples.data();
+        // libsamplerate skips the end-of-input flush when data_in is null, as it is for an empty last
+        // block (an input that ends exactly on a block), and the converter's tail would be lost.
+        data.data_in = samples.empty() ? block.data() : samples.data();
         data.input_frames = static_cast<long>(got);
         data.src_ratio = ratio;
         data.end_of_input = endOfInput ? 1 : 0;
