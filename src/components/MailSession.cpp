@@ -71,7 +71,9 @@ QByteArray MailSession::url() const
 {
     // Built part by part so that whatever the user typed as the host stays a host name.
     std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
-    const QByteArray host = QUrl::toAce(m_host.trimmed());
+    // An IPv6 address goes on as typed (the ACE form of a name has no room for it); a name in its ACE form.
+    const QString typed = m_host.trimmed();
+    const QByteArray host = typed.contains(QLatin1Char(':')) ? typed.toLatin1() : QUrl::toAce(typed);
     const QByteArray bracketed = host.contains(':') && !host.startsWith('[') ? '[' + host + ']' : host;
     const QByteArray helo = '/' + QUrl::toPercentEncoding(QSysInfo::machineHostName());
     if (!url || host.isEmpty() || curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0) != CURLUE_OK

@@ -101,7 +101,8 @@ TEST(MailSession, AHostNameCannotChangeWhereTheSessionGoes)
 {
     SmtpTestServer server;
     ASSERT_TRUE(server.isRunning());
-    for (const QString& host : {QStringLiteral("127.0.0.1/x@y"), QStringLiteral("a b"), QString()}) {
+    for (const QString& host : {QStringLiteral("127.0.0.1/x@y"), QStringLiteral("a b"), QStringLiteral("127.0.0.1:25"),
+                                QString()}) {
         MailSession session;
         session.setHost(host);
         session.setPort(server.port());
@@ -110,6 +111,20 @@ TEST(MailSession, AHostNameCannotChangeWhereTheSessionGoes)
         EXPECT_FALSE(session.sessionLog().isEmpty());
     }
     EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST(MailSession, AnIPv6AddressIsAUsableServerName)
+{
+    // Nothing listens on the port: the attempt must reach the network, whether or not IPv6 works here.
+    for (const QString& host : {QStringLiteral("::1"), QStringLiteral("[::1]")}) {
+        MailSession session;
+        session.setHost(host);
+        session.setPort(test::unusedPort());
+        session.setTimeouts(shortTimeouts());
+        EXPECT_FALSE(session.testConnection());
+        EXPECT_FALSE(session.sessionLog().contains(QStringLiteral("Not a usable SMTP server name")))
+            << session.sessionLog().toStdString();
+    }
 }
 
 } // namespace
