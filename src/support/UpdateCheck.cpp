@@ -1,12 +1,12 @@
 #include "support/UpdateCheck.h"
 
+#include "platform/AnsiCodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Processes.h"
 #include "support/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -125,8 +125,7 @@ QString GetUrlText(const QString& address, InternetAccess access)
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     // The status and the transfer's outcome are not examined: the caller judges the text.
     performKeepingWindowPainted(h);
-    QStringDecoder decode("windows-1252");
-    return decode(body);
+    return fromAnsi(body);
 }
 
 QString PadVersionString(AppContext& ctx, const QString& version)
