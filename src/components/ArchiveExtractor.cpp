@@ -3,6 +3,7 @@
 #include "components/ArchiveMemberIndex.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -58,8 +59,8 @@ std::string fnmatchPattern(const QString& pattern)
 // else, whatever the member's name says.
 class OutputFolder {
 public:
-    explicit OutputFolder(const QString& folder)
-        : m_dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    OutputFolder(const QString& folder, std::function<void(archive*)> onBlock)
+        : m_onBlock(std::move(onBlock)), m_dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
     }
     bool isOpen() const { return m_dir.get() >= 0; }
@@ -83,10 +84,20 @@ public:
             return false;
         // A member cut short by a truncated archive keeps what could be read: the complete records of
         // a cut dump are still worth importing. Reading the next header then fails, which ends the scan.
-        archive_read_data_into_fd(a, file.get());
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int rc;
+        while ((rc = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+            if (::pwrite(file.get(), block, size, offset) != ssize_t(size))
+                break;
+            m_onBlock(a);
+        }
         m_written.insert(bare);
         return true;
     }
+
+    void blockRead(archive* a) { m_onBlock(a); }
 
     // Takes back what this extraction wrote so far.
     void removeWritten()
@@ -97,6 +108,7 @@ public:
     }
 
 private:
+    std::function<void(archive*)> m_onBlock;
     UniqueFd m_dir;
     std::set<std::string> m_written;
 };
@@ -180,6 +192,7 @@ int scan(const QString& storePath, const QString& tarPath, const QString& patter
         }
         if (matches(glob, entry) && out.write(a.get(), entry))
             ++count;
+        out.blockRead(a.get());
     }
     if (!storePath.isEmpty()) {
         const bool indexable = stamp && rc == ARCHIVE_EOF && archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE;
@@ -198,7 +211,13 @@ int ArchiveExtractor::extract(const QString& tarPath)
 {
     if (m_option != 1)
         return 0;
-    OutputFolder out(m_folder);
+    qint64 total = 0;
+    if (m_progress)
+        total = QFileInfo(tarPath).size();
+    OutputFolder out(m_folder, [this, total](archive* a) {
+        if (m_progress)
+            m_progress(archive_filter_bytes(a, -1), total);
+    });
     if (!out.isOpen())
         return 0;
     if (!m_indexStore.isEmpty())

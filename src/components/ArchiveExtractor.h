@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace dw {
 
 class ArchiveExtractor {
@@ -21,6 +23,9 @@ public:
     // is scanned and, when it is uncompressed and read to its end, the scan's member list becomes the
     // new index. Either way the same files are written. Empty: always scan, no index kept.
     void setMemberIndexStore(const QString& storePath) { m_indexStore = storePath; }
+    // Called while the archive is read, often (every block of data), with the bytes of the archive
+    // file read so far and its size: a long extraction can show its progress and keep a window painted.
+    void setProgress(std::function<void(qint64 done, qint64 total)> progress) { m_progress = std::move(progress); }
 
     // Extracts the matching regular files; returns how many were written. Failures count as 0.
     // Directories, links, devices and fifos are never written; a file is created only inside the
@@ -34,6 +39,7 @@ private:
     int m_option = 0;
     QString m_pattern;
     QString m_indexStore;
+    std::function<void(qint64, qint64)> m_progress;
 };
 
 } // namespace dw

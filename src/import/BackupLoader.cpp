@@ -79,6 +79,9 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     archive.setPattern(QStringLiteral("*tbl_bodypart.data"));
     // The scan that finds the dump also records where every member lies, for the later extractions.
     archive.setMemberIndexStore(ctx.MessageStoreConnectString);
+    // Taking a large dump out of the backup takes a while: the bar follows it too.
+    if (progress)
+        archive.setProgress([progress](qint64 done, qint64 total) { progress->bytesRead(done, total); });
     if (archive.extract(tarPath) < 1) {
         ctx.dialogs->message(QStringLiteral(
             "No tbl_BodyPart.data file found in that TAR file - make sure you select a TAR file created for "

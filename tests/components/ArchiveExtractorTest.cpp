@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using dw::ArchiveExtractor;
 using dw::test::TarFormat;
 using dw::test::TarMember;
@@ -215,3 +217,29 @@ TEST_F(ArchiveExtractorTest, ReadsArchivesWrittenByGnuTar)
 }
 
 } // namespace
+
+TEST_F(ArchiveExtractorTest, ReportsProgressWhileALargeMemberIsWritten)
+{
+    QByteArray big(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    writeTar(tar(), {{"export/tbl_BodyPart.data", big}, {"after.wav", "RIFF"}});
+    const qint64 size = QFileInfo(tar()).size();
+
+    QList<qint64> seen;
+    ArchiveExtractor x;
+    x.setExtractionFolder(out());
+    x.setOption(1);
+    x.setPattern("*");
+    x.setProgress([&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, size);
+        seen.append(done);
+    });
+    EXPECT_EQ(x.extract(tar()), 2);
+    EXPECT_EQ(content("tbl_BodyPart.data"), big);
+    // Many reports during the one large member, never going back, never past the file.
+    ASSERT_GT(seen.size(), 10);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.last(), size);
+    EXPECT_GE(seen.last(), big.size());
+}
