@@ -1,5 +1,7 @@
 #include "components/EmailMessage.h"
 
+#include "platform/AnsiCodePage.h"
+
 #include <QStringDecoder>
 
 #include <gmime/gmime.h>
@@ -69,8 +71,7 @@ QString decodeHeaderBytes(QByteArrayView bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    QStringDecoder ansi("windows-1252");
-    return ansi.decode(bytes);
+    return fromAnsi(bytes.toByteArray());
 }
 
 bool EmailMessage::loadHeaders(QByteArrayView text)
