@@ -8,11 +8,9 @@
 
 namespace dw {
 
-QPixmap programPixmap(int size)
+void paintProgramIcon(QPainter& p, int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const qreal unit = size / 64.0;
     p.scale(unit, unit);
@@ -37,6 +35,15 @@ QPixmap programPixmap(int size)
     p.setPen(QPen(QColor(0xf2, 0xb1, 0x34), 3, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(basin);
+    p.restore();
+}
+
+QPixmap programPixmap(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintProgramIcon(p, size);
     return pixmap;
 }
 
