@@ -15,7 +15,9 @@ CREATE TABLE Messages (
     SensitivityPrivate BOOLEAN,
     IsSecure           BOOLEAN
 );
-CREATE INDEX MessagesByToAddress ON Messages (ToAddress COLLATE NOCASE);
+-- Addresses are matched after Unicode case folding (UNICODE_NOCASE, registered by the program on every
+-- connection): zoë@x.org and ZOË@X.ORG are one owner.
+CREATE INDEX MessagesByToAddress ON Messages (ToAddress COLLATE UNICODE_NOCASE);
 
 CREATE TABLE Users (
     Alias       TEXT,
@@ -23,7 +25,7 @@ CREATE TABLE Users (
     SMTPAddress TEXT NOT NULL
 );
 -- Owners are looked up by address without regard to letter case.
-CREATE UNIQUE INDEX UsersBySMTPAddress ON Users (SMTPAddress COLLATE NOCASE);
+CREATE UNIQUE INDEX UsersBySMTPAddress ON Users (SMTPAddress COLLATE UNICODE_NOCASE);
 
 -- The backup whose members are listed in BackupArchiveMembers: at most one row, written together with
 -- the members by a full scan of an uncompressed backup. The list is trusted only while the file still

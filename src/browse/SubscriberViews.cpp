@@ -42,7 +42,7 @@ const char* const FlagKeys[] = {"Read", "SensitivityPrivate", "PriorityUrgent", 
 
 // The owners' messages, in the store's own order. Addresses compare without regard to letter case,
 // as owners are told apart.
-const QString MessagesOfOwner = QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE NOCASE");
+const QString MessagesOfOwner = QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE");
 
 void ignore(const Failure&) {}
 

@@ -1,5 +1,6 @@
 #include "components/EmailMessage.h"
 
+#include "components/MailDate.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QStringDecoder>
@@ -27,22 +28,69 @@ GMimeParserOptions* parserOptions()
     return options.get();
 }
 
-InternetAddressMailbox* firstSender(GMimeMessage* message)
-{
-    if (!message)
-        return nullptr;
-    InternetAddressList* from = g_mime_message_get_from(message);
-    if (!from || internet_address_list_length(from) < 1)
-        return nullptr;
-    InternetAddress* address = internet_address_list_get_address(from, 0);
-    return INTERNET_ADDRESS_IS_MAILBOX(address) ? INTERNET_ADDRESS_MAILBOX(address) : nullptr;
-}
-
 GMimeHeader* findHeader(GMimeMessage* message, const char* name)
 {
     if (!message)
         return nullptr;
     return g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(message)), name);
+}
+
+// The first header of that name as written, unfolded, surrounding whitespace removed.
+QByteArray rawValue(GMimeMessage* message, const char* name)
+{
+    GMimeHeader* found = findHeader(message, name);
+    const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
+    if (!raw)
+        return QByteArray();
+    QByteArray unfolded(raw);
+    return unfolded.replace("\r\n", "").replace('\n', "").trimmed();
+}
+
+bool isBase64(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Many mailers leave the padding off base64 encoded words ("=?UTF-8?B?SsO8cmdlbg?="); the decoder
+// then drops the last character. Pads them in place.
+void padEncodedWords(QByteArray& block)
+{
+    qsizetype start = 0;
+    while ((start = block.indexOf("=?", start)) >= 0) {
+        const qsizetype charsetEnd = block.indexOf('?', start + 2);
+        if (charsetEnd < 0)
+            return;
+        if (charsetEnd + 2 >= block.size() || (block[charsetEnd + 1] != 'B' && block[charsetEnd + 1] != 'b')
+            || block[charsetEnd + 2] != '?') {
+            start = charsetEnd;
+            continue;
+        }
+        const qsizetype payload = charsetEnd + 3;
+        const qsizetype end = block.indexOf("?=", payload);
+        if (end < 0)
+            return;
+        const qsizetype length = end - payload;
+        bool plain = true;
+        for (qsizetype i = payload; i < end && plain; ++i)
+            plain = isBase64(block[i]);
+        if (plain && length % 4 >= 2)
+            block.insert(end, 4 - length % 4, '=');
+        start = block.indexOf("?=", payload) + 2;
+    }
+}
+
+// "MAILER DAEMON <>": a name with an empty address, which the address parser refuses as a whole.
+QString nameBeforeEmptyAddress(const QByteArray& value)
+{
+    if (!value.endsWith("<>") && !value.endsWith("< >"))
+        return QString();
+    QByteArray phrase = value.left(value.lastIndexOf('<')).trimmed();
+    if (phrase.size() >= 2 && phrase.startsWith('"') && phrase.endsWith('"'))
+        phrase = phrase.mid(1, phrase.size() - 2).replace("\\\"", "\"");
+    char* decoded = g_mime_utils_header_decode_phrase(parserOptions(), phrase.constData());
+    const QString name = QString::fromUtf8(decoded).trimmed();
+    g_free(decoded);
+    return name;
 }
 
 } // namespace
@@ -77,16 +125,47 @@ QString decodeHeaderBytes(QByteArrayView bytes)
 bool EmailMessage::loadHeaders(QByteArrayView text)
 {
     m_message.reset();
-    const QByteArrayView block = headerBlock(text);
+    m_fromAddress.clear();
+    m_fromName.clear();
+    QByteArrayView block = headerBlock(text);
+    // A header block whose first line starts with a blank (a common defect) would be refused as a whole:
+    // the blanks go, and the headers are read as they stand.
+    while (!block.isEmpty() && (block.front() == ' ' || block.front() == '\t' || block.front() == '\r'
+                                || block.front() == '\n'))
+        block = block.sliced(1);
     // The parser needs the empty line that ends the header block.
     QByteArray input;
-    input.reserve(block.size() + 4);
+    input.reserve(block.size() + 8);
     input.append(block);
     input.append("\r\n\r\n");
+    if (input.contains("?="))
+        padEncodedWords(input);
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(input.constData(), size_t(input.size())));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     m_message.reset(g_mime_parser_construct_message(parser.get(), parserOptions()));
-    return m_message != nullptr;
+    if (!m_message)
+        return false;
+    readSender();
+    return true;
+}
+
+// The first mailbox of the first From header.
+void EmailMessage::readSender()
+{
+    const QByteArray from = rawValue(m_message.get(), "From");
+    if (from.isEmpty())
+        return;
+    GObjectPtr<InternetAddressList> list(internet_address_list_parse(parserOptions(), from.constData()));
+    InternetAddress* address =
+        list && internet_address_list_length(list.get()) > 0 ? internet_address_list_get_address(list.get(), 0) : nullptr;
+    if (!address || !INTERNET_ADDRESS_IS_MAILBOX(address)) {
+        m_fromName = nameBeforeEmptyAddress(from);
+        return;
+    }
+    const char* name = internet_address_get_name(address);
+    const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
+    m_fromName = name ? QString::fromUtf8(name) : QString();
+    m_fromAddress = addr ? QString::fromUtf8(addr) : QString();
 }
 
 QString EmailMessage::header(const char* name) const
@@ -98,42 +177,28 @@ QString EmailMessage::header(const char* name) const
 
 QString EmailMessage::rawHeader(const char* name) const
 {
-    GMimeHeader* found = findHeader(m_message.get(), name);
-    const char* raw = found ? g_mime_header_get_raw_value(found) : nullptr;
-    if (!raw)
-        return QString();
-    QByteArray unfolded(raw);
-    unfolded.replace("\r\n", "").replace('\n', "");
-    return decodeHeaderBytes(unfolded.trimmed());
+    return decodeHeaderBytes(rawValue(m_message.get(), name));
 }
 
 QString EmailMessage::fromAddress() const
 {
-    InternetAddressMailbox* sender = firstSender(m_message.get());
-    const char* address = sender ? internet_address_mailbox_get_addr(sender) : nullptr;
-    return address ? QString::fromUtf8(address) : QString();
+    return m_fromAddress;
 }
 
 QString EmailMessage::fromName() const
 {
-    InternetAddressMailbox* sender = firstSender(m_message.get());
-    const char* name = sender ? internet_address_get_name(INTERNET_ADDRESS(sender)) : nullptr;
-    return name ? QString::fromUtf8(name) : QString();
+    return m_fromName;
 }
 
+// Repeated Subject and Date headers: the first counts, as for every other header.
 QString EmailMessage::subject() const
 {
-    const char* subject = m_message ? g_mime_message_get_subject(m_message.get()) : nullptr;
-    return subject ? QString::fromUtf8(subject) : QString();
+    return header("Subject");
 }
 
 QDateTime EmailMessage::dateUtc() const
 {
-    GDateTime* date = m_message ? g_mime_message_get_date(m_message.get()) : nullptr;
-    if (!date)
-        return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::UTC)
-        .addMSecs(g_date_time_get_microsecond(date) / 1000);
+    return parseMailDate(rawValue(m_message.get(), "Date"));
 }
 
 } // namespace dw

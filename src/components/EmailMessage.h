@@ -21,6 +21,7 @@ public:
 
     // Parses the header block of text (everything before the first empty line; the whole text when
     // there is none). False when no message could be made of it; the getters then answer "".
+    // Base64 encoded words without their padding are read whole.
     bool loadHeaders(QByteArrayView text);
 
     // A header's value by name (letter case ignored; the first of repeated headers): unfolded,
@@ -30,14 +31,19 @@ public:
     // removed. 8-bit bytes are read as UTF-8, or as windows-1252 when they are not UTF-8.
     QString rawHeader(const char* name) const;
 
+    // The first mailbox of the first From header; a name before an empty address ("<>") is kept.
     QString fromAddress() const;
     QString fromName() const;
     QString subject() const;
-    // The Date header in UTC; invalid when missing or unreadable.
+    // The Date header in UTC (see parseMailDate); invalid when missing or unreadable.
     QDateTime dateUtc() const;
 
 private:
+    void readSender();
+
     GObjectPtr<GMimeMessage> m_message;
+    QString m_fromAddress;
+    QString m_fromName;
 };
 
 // The header block of a message text: up to (not including) the first empty line.

@@ -106,7 +106,13 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
             return !storeFailure;
         }, progress);
         store.commit();
-    }, [&](const Failure& f) { storeFailure = f; });
+    }, [&](const Failure& f) {
+        // The first failure is the cause; a commit refused after it only repeats it.
+        if (!storeFailure)
+            storeFailure = f;
+    });
+    // A failed write can take its whole open batch with it: the summary counts the rows the store holds.
+    runStep([&] { form.TotalMessages = countStoredMessages(ctx.MessageStoreConnectString); }, [](const Failure&) {});
     if (storeFailure)
         ctx.dialogs->message(QStringLiteral("The message store could not be written (") + storeFailure->description()
                              + QStringLiteral("). It keeps the messages stored before this happened."));
@@ -115,10 +121,11 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
 int importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
                  const QTimeZone& zone)
 {
-    ctx.BackupTarPath = tarPath;
-    // Without a fresh store the dump would be read into the store of the backup opened before.
+    // Without a fresh store the dump would be read into the store of the backup opened before. The
+    // backup path goes with its store: Extract and Restore must not read a backup the grids do not show.
     if (!StartNewMessageFile(ctx, QFileInfo(tarPath).fileName()))
         return 0;
+    ctx.BackupTarPath = tarPath;
     ctx.settings()->setValue(QLatin1String(LastBackupPathKey), tarPath);
     int recordCount = 0;
     ReadBodyPartFile(ctx, form, tarPath, recordCount, progress, zone);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 namespace dw {
 
 namespace {
@@ -66,7 +68,7 @@ bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName)
 
 MessageStoreWriter::MessageStoreWriter(const QString& storePath)
     : m_db(storePath),
-      m_findUser(m_db.prepare(QStringLiteral("SELECT 1 FROM Users WHERE SMTPAddress = ? COLLATE NOCASE"))),
+      m_findUser(m_db.prepare(QStringLiteral("SELECT 1 FROM Users WHERE SMTPAddress = ? COLLATE UNICODE_NOCASE"))),
       m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
       m_addMessage(m_db.prepare(QStringLiteral(
           "INSERT INTO Messages (ToAlias, ToAddress, ToDisplayName, MessageObjectID, FromAddress, FromDisplayName, "
@@ -121,7 +123,21 @@ void MessageStoreWriter::commit()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    m_db.exec(QStringLiteral("COMMIT"));
+    // A full disk can make SQLite roll the whole batch back itself; there is nothing left to commit then.
+    if (sqlite3_get_autocommit(m_db.handle()))
+        return;
+    try {
+        m_db.exec(QStringLiteral("COMMIT"));
+    } catch (const Failure&) {
+        // A refused commit leaves the batch open: end it, so the store keeps only whole batches.
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+double countStoredMessages(const QString& storePath)
+{
+    return SqliteDb(storePath).query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toDouble();
 }
 
 } // namespace dw

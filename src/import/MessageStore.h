@@ -15,6 +15,9 @@ namespace dw {
 // returns whether a fresh store is in place.
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName);
 
+// The number of Messages rows the store holds (committed ones only).
+double countStoredMessages(const QString& storePath);
+
 // The store's path for a backup file name.
 QString messageStorePath(const AppContext& ctx, const QString& backupFileName);
 
@@ -38,7 +41,8 @@ struct StoredMessage {
 
 // Appends rows to a store inside transactions of a batch of rows each, so the import is fast and a
 // failure never leaves a half-written row: whatever was added before it is committed by
-// commit() or the destructor. Throws Failure when the store cannot be opened or written.
+// commit() or the destructor, unless SQLite itself dropped the open batch (a full disk). Throws
+// Failure when the store cannot be opened or written.
 class MessageStoreWriter {
 public:
     explicit MessageStoreWriter(const QString& storePath);

@@ -106,6 +106,30 @@ void bindValue(const SqliteDb& db, sqlite3_stmt* statement, int index, const QVa
         db.fail(rc);
 }
 
+bool isAscii(const char* text, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// UNICODE_NOCASE: text compared after Unicode case folding, so "zoë@x.org" and "ZOË@X.ORG" are one
+// address. ASCII text takes the short road; it orders exactly as its folded form would.
+int compareFolded(void*, int size1, const void* text1, int size2, const void* text2)
+{
+    const auto* a = static_cast<const char*>(text1);
+    const auto* b = static_cast<const char*>(text2);
+    if (isAscii(a, size1) && isAscii(b, size2)) {
+        const QByteArrayView left(a, size1);
+        const QByteArrayView right(b, size2);
+        return left.compare(right, Qt::CaseInsensitive);
+    }
+    const QString left = QString::fromUtf8(a, size1).toCaseFolded();
+    const QString right = QString::fromUtf8(b, size2).toCaseFolded();
+    return left.compare(right);
+}
+
 } // namespace
 
 void SqliteDb::Closer::operator()(sqlite3* db) const
@@ -128,6 +152,7 @@ SqliteDb::SqliteDb(const QString& path)
     if (rc != SQLITE_OK)
         fail(rc);
     sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &compareFolded);
 }
 
 SqliteDb::~SqliteDb() = default;

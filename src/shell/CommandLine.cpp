@@ -146,7 +146,7 @@ int ownersCommand(AppContext& ctx, const QStringList&, QTextStream& out, QTextSt
 int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     // Owners are one per address in any letter case, so their messages are too.
-    return queryLastStore(ctx, QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE NOCASE"),
+    return queryLastStore(ctx, QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE"),
                           {arguments.first()}, out, err);
 }
 

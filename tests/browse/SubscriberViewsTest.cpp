@@ -137,6 +137,27 @@ TEST(SubscriberViews, FillListsOwnersAndTheFirstOwnersMessagesWithEveryField)
     EXPECT_EQ(f.checked(2, "PriorityUrgent"), 1);
 }
 
+TEST(SubscriberViews, AnOwnersMessagesInEveryLetterCaseOfItsAddress)
+{
+    // Stores made before addresses were folded beyond A-Z keep their indexes and still open.
+    for (const bool olderStore : {false, true}) {
+        SCOPED_TRACE(olderStore ? "older store" : "store from the template");
+        ViewsFixture f;
+        if (olderStore)
+            SqliteDb(f.storePath)
+                .exec("DROP INDEX MessagesByToAddress; DROP INDEX UsersBySMTPAddress;"
+                      "CREATE INDEX MessagesByToAddress ON Messages (ToAddress COLLATE NOCASE);"
+                      "CREATE UNIQUE INDEX UsersBySMTPAddress ON Users (SMTPAddress COLLATE NOCASE);");
+        f.addOwner("zoe", "zo\u00EB.\u00C5berg@x.example");
+        f.addMessage({"zo\u00EB.\u00C5berg@x.example", "ZZZZZZZZZZ01", "small"});
+        f.addMessage({"other@x.example", "OOOOOOOOOO01", "other"});
+        f.addMessage({"ZO\u00CB.\u00E5BERG@X.EXAMPLE", "ZZZZZZZZZZ02", "capitals"});
+        f.fill();
+        EXPECT_EQ(f.listedIds(), (QStringList{"ZZZZZZZZZZ01", "ZZZZZZZZZZ02"}));
+        EXPECT_TRUE(f.t.dialogs.shown.isEmpty()) << f.t.dialogs.texts().join('\n').toStdString();
+    }
+}
+
 TEST(SubscriberViews, PickingAnOwnerReloadsItsMessages)
 {
     ViewsFixture f;

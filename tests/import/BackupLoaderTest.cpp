@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QSettings>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 using namespace dw;
@@ -77,6 +79,31 @@ void openBackup(TestContext& t, MainFormState& form, const QString& tar)
     t.dialogs.files.push_back(tar);
     ConnectToTARFile(t.ctx, form, nullptr, Berlin);
 }
+
+// Every SQLite connection opened while this lives may grow its file by a fixed number of pages only,
+// as a store on a nearly full disk would: a write beyond that fails with "database or disk is full".
+class StoreGrowthLimit {
+public:
+    explicit StoreGrowthLimit(int pages)
+    {
+        s_pages = pages;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&limit));
+    }
+    ~StoreGrowthLimit() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&limit)); }
+
+private:
+    static int limit(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &count, nullptr);
+        const int pages = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+        sqlite3_finalize(count);
+        const QByteArray pragma = "PRAGMA max_page_count = " + QByteArray::number(pages + s_pages);
+        sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    static inline int s_pages = 0;
+};
 
 frmSplash* visibleSplash()
 {
@@ -266,4 +293,49 @@ TEST(ReadBodyPartFile, AStoreThatFailsMidwayKeepsWhatWasStoredAndSaysSo)
                                              "It keeps the messages stored before this happened."});
     EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
     EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), QStringList{"0000000001AAAA"});
+}
+
+TEST(ConnectToTARFile, AStoreThatCannotGrowCountsOnlyWhatItHolds)
+{
+    application();
+    TestContext t;
+    QList<FixtureMessage> messages;
+    for (int i = 0; i < 2500; ++i)
+        messages.append({QByteArray::number(1000000000 + i) + "ID", "\"Ann Owner\" <ann@corp.example>",
+                         QByteArray(1500, 'a' + i % 26)});
+    const QString tar = writeBackup(t, "nearlyfull.tar", dumpOf(messages));
+    MainFormState form;
+    {
+        // Room for about one batch of rows: the next one fails while it is written.
+        StoreGrowthLimit limit(600);
+        openBackup(t, form, tar);
+    }
+    const QStringList stored = rows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_GT(stored[0].toInt(), 0);
+    EXPECT_LT(stored[0].toInt(), 2500);
+    EXPECT_EQ(form.TotalMessages, stored[0].toInt());
+    // The full disk is the reason given, not what a commit said after it; the summary says what is there.
+    ASSERT_EQ(t.dialogs.texts().size(), 2);
+    EXPECT_EQ(t.dialogs.texts()[0], "The message store could not be written (database or disk is full). "
+                                    "It keeps the messages stored before this happened.");
+    EXPECT_TRUE(t.dialogs.texts()[1].startsWith(stored[0] + " total messages found in backup, "));
+    EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
+}
+
+TEST(ConnectToTARFile, TheBackupPathChangesOnlyWithItsStore)
+{
+    application();
+    TestContext t;
+    MainFormState form;
+    const QString first = writeBackup(t, "first.tar", smallDump());
+    openBackup(t, form, first);
+    ASSERT_EQ(t.ctx.BackupTarPath, first);
+
+    // No fresh store can be made for the second backup: the grids still show the first one, and
+    // extraction and restore keep reading it.
+    QFile::remove(t.appFolder() + "/EmptyMessages.mdb");
+    openBackup(t, form, writeBackup(t, "second.tar", smallDump()));
+    EXPECT_EQ(t.ctx.BackupTarPath, first);
+    EXPECT_TRUE(t.ctx.MessageStoreConnectString.endsWith("/first.tar.MDB"));
 }

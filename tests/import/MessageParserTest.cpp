@@ -137,14 +137,18 @@ TEST(ParseMessageRecord, OwnersOncePerAddressFirstMessageDecides)
         message("Subject: two\r\n", "\"Someone Else\" <ann@corp.EXAMPLE>"),
         message("", "\"Pat O'Neil\" <pat.o'neil@corp.example>"),
         message("", "\"Pat\" <PAT.O'NEIL@corp.example>"),
+        // Letters beyond A-Z fold too.
+        message("", "\"Zo\xc3\xab\" <zo\xc3\xab@corp.example>"),
+        message("", "\"ZO\xc3\x8b\" <ZO\xc3\x8b@CORP.EXAMPLE>"),
     });
-    EXPECT_EQ(result.total, 5);
+    EXPECT_EQ(result.total, 7);
     EXPECT_EQ(column(result.messages, "ToAddress"),
               (QStringList{"Ann@Corp.example", "Ann@Corp.example", "ann@corp.EXAMPLE", "pat.o'neil@corp.example",
-                           "PAT.O'NEIL@corp.example"}));
-    EXPECT_EQ(column(result.users, "SMTPAddress"), (QStringList{"Ann@Corp.example", "pat.o'neil@corp.example"}));
-    EXPECT_EQ(column(result.users, "DisplayName"), (QStringList{"Ann Owner", "Pat O'Neil"}));
-    EXPECT_EQ(column(result.users, "Alias"), (QStringList{"Ann", "pat.o'neil"}));
+                           "PAT.O'NEIL@corp.example", "zoë@corp.example", "ZOË@CORP.EXAMPLE"}));
+    EXPECT_EQ(column(result.users, "SMTPAddress"),
+              (QStringList{"Ann@Corp.example", "pat.o'neil@corp.example", "zoë@corp.example"}));
+    EXPECT_EQ(column(result.users, "DisplayName"), (QStringList{"Ann Owner", "Pat O'Neil", "Zoë"}));
+    EXPECT_EQ(column(result.users, "Alias"), (QStringList{"Ann", "pat.o'neil", "zoë"}));
 }
 
 TEST(ParseMessageRecord, SenderSubjectAndHeadersDecoded)
@@ -174,10 +178,41 @@ TEST(ParseMessageRecord, ArrivalTimeInTheZoneAtTheMessagesOwnDate)
         message("Date: Sat, 15 Aug 2026 14:00:00 -0400\r\n"),
         message(""),
         message("Date: not a date\r\n"),
+        message("Date: Sat, 1 Jul 1950 10:00:00 +0000\r\n"),
+        message("Date: Thu, 14 Nov 2002 11:36:12+0000\r\n"),
+        // Beyond the last date that can be kept.
+        message("Date: Fri, 31 Dec 9999 23:30:00 +0000\r\n"),
+        message("Date: Fri, 31 Dec 29999 10:00:00 +0000\r\n"),
     });
     EXPECT_EQ(column(result.messages, "ArrivalTime"),
               (QStringList{"2026-03-29 01:59:59", "2026-03-29 03:00:00", "2026-08-15 20:00:00", "1601-01-01 00:00:00",
+                           "1601-01-01 00:00:00", "1950-07-01 11:00:00", "2002-11-14 12:36:12", "1601-01-01 00:00:00",
                            "1601-01-01 00:00:00"}));
+}
+
+TEST(ParseMessageRecord, RealWorldHeaderShapes)
+{
+    Imported result = import({
+        // The first line of the header block starts with a blank.
+        " " + message("Subject: indented\r\n"),
+        // Repeated headers: the first of each counts.
+        message("Subject: first\r\nDate: Thu, 14 Nov 2002 11:36:12 +0000\r\nSubject: second\r\n"
+                "Date: Fri, 15 Nov 2002 11:36:12 +0000\r\nFrom: a@corp.example\r\nFrom: b@corp.example\r\n"
+                "X-VelvoxSonara-CallerAni: 111\r\nX-VelvoxSonara-CallerAni: 222\r\n"),
+        // Base64 encoded words without their padding.
+        message("Subject: =?UTF-8?B?SsO8cmdlbg?=\r\nFrom: =?UTF-8?B?SsO8cmdlbiBCw7Y?= <jb@corp.example>\r\n"),
+        // A bounce: a name before an empty address.
+        message("Subject: bounce\r\nFrom: MAILER DAEMON <>\r\n"),
+        message("Subject: quoted bounce\r\nFrom: \"Mail Delivery System\" <>\r\n"),
+    });
+    EXPECT_EQ(column(result.messages, "Subject"),
+              (QStringList{"indented", "first", "Jürgen", "bounce", "quoted bounce"}));
+    EXPECT_EQ(column(result.messages, "MessageObjectID"), QStringList(5, "0123456789ABCDEF"));
+    EXPECT_EQ(column(result.messages, "ArrivalTime")[1], "2002-11-14 12:36:12");
+    EXPECT_EQ(column(result.messages, "CallerANI")[1], "111");
+    EXPECT_EQ(column(result.messages, "FromAddress"), (QStringList{"", "a@corp.example", "jb@corp.example", "", ""}));
+    EXPECT_EQ(column(result.messages, "FromDisplayName"),
+              (QStringList{"", "", "Jürgen Bö", "MAILER DAEMON", "Mail Delivery System"}));
 }
 
 TEST(UtcDateToLocal, OffsetOfTheDateItself)
