@@ -1,6 +1,7 @@
 #include "remote/MachineStore.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/PrivateFiles.h"
 #include "support/ErrorReport.h"
 
 #include <QDir>
@@ -113,6 +114,8 @@ bool save(const QString& file, const QList<Key>& keys)
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
+    // The file holds a scrambled password: the owner's alone, or stricter if an administrator made it so.
+    f.setPermissions(QFile::exists(file) ? ownerOnly(QFile::permissions(file)) : OwnerReadWrite);
     QString text = QStringLiteral("; Dredgewell: saved logins of this machine\n");
     for (const Key& key : keys) {
         text += QLatin1Char('[') + key.path + QStringLiteral("]\n");

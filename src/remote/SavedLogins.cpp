@@ -1,6 +1,7 @@
 #include "remote/SavedLogins.h"
 
 #include "platform/Dialogs.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SqliteDb.h"
 #include "remote/PasswordScrambler.h"
 #include "remote/WorkStationInfo.h"
@@ -23,15 +24,11 @@ auto reporter(AppContext& ctx, const char* fixedText)
     };
 }
 
-// The rows are looked up by the server name the way a quoted literal of it reads: quotes doubled by
-// EscapeSQLQuotes stand for one. The name itself is rewritten to its escaped form, which is stored.
-QString lookupName(QString& serverName)
-{
-    return EscapeSQLQuotes(serverName).replace(QStringLiteral("''"), QStringLiteral("'"));
-}
-
+// A server's row is found by the name as it is stored: with its quotes doubled by EscapeSQLQuotes,
+// which gives that same form for a name typed in the dialog and for one picked from the saved list.
+// Letter case does not matter, as in the machine store's server list.
 const QString kSelectLogin =
-    QStringLiteral("SELECT * FROM Servers WHERE WindowsLoginName=? AND ServerName=?");
+    QStringLiteral("SELECT * FROM Servers WHERE WindowsLoginName=? AND ServerName=? COLLATE UNICODE_NOCASE");
 
 } // namespace
 
@@ -61,7 +58,8 @@ bool ServerInfoStore::InitServerInfoDB()
             runStep([&] {
                 if (!QFile::copy(clean, store))
                     throw Failure(ErrFileAccess, QStringLiteral("Path/File access error"));
-                QFile::setPermissions(store, QFile::permissions(store) | QFile::WriteOwner);
+                // It will hold scrambled passwords: the owner's alone.
+                QFile::setPermissions(store, OwnerReadWrite);
             }, report);
         }
         m_connect = store;
@@ -122,7 +120,7 @@ void ServerInfoStore::FillServerLoginInfo(const LoginBoxes& boxes, const QString
         return;
     runStep([&] {
         QString name = serverName;
-        RecordSet login = SqliteDb(m_connect).query(kSelectLogin, {userName(), lookupName(name)});
+        RecordSet login = SqliteDb(m_connect).query(kSelectLogin, {userName(), EscapeSQLQuotes(name)});
         if (!login.moveFirst())
             return;
         boxes.login->setText(login.value(QStringLiteral("LoginName")).toString());
@@ -137,12 +135,14 @@ void ServerInfoStore::UpdateServerInformation(const LoginBoxes& boxes, const QSt
     if (m_connect.isEmpty())
         return;
     runStep([&] {
+        // A store left readable by others is tightened before a password goes in.
+        restrictToOwner(m_connect);
         SqliteDb db(m_connect);
         QString name = serverName;
         const QString user = userName();
         RecordSet found = db.query(QStringLiteral("SELECT rowid FROM Servers WHERE WindowsLoginName=? AND "
-                                                  "ServerName=? LIMIT 1"),
-                                   {user, lookupName(name)});
+                                                  "ServerName=? COLLATE UNICODE_NOCASE LIMIT 1"),
+                                   {user, EscapeSQLQuotes(name)});
         const QVariantList values{boxes.login->text(), boxes.port->text(),
                                   ScramblePassword(boxes.password->text(), passwordScrambleKey(m_ctx), false),
                                   QDateTime::currentDateTime()};

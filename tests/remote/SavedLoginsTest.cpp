@@ -138,7 +138,8 @@ TEST_F(SavedLogins, ServerListGrowsNewestFirstAndOnlyWithServersNotAlreadyContai
     // One row per server and user: logging in again updates the row.
     ASSERT_TRUE(logIn(QStringLiteral("srv2"), QStringLiteral("1111")));
     EXPECT_EQ(savedRows().filter(QStringLiteral("srv2|alice|admin|1111|")).size(), 1);
-    EXPECT_EQ(savedRows().size(), 5);
+    // SRV2 is srv2 (letter case ignored, as in the server list): srv2, srv3, srv and voice.
+    EXPECT_EQ(savedRows().size(), 4);
 }
 
 TEST_F(SavedLogins, ShortPasswordsAndQuotedServerNamesAreStoredAsDocumented)
@@ -147,6 +148,63 @@ TEST_F(SavedLogins, ShortPasswordsAndQuotedServerNamesAreStoredAsDocumented)
     EXPECT_EQ(savedRows(), QStringList{QStringLiteral("o''brien|alice|admin|20532|x")});
     EXPECT_EQ(registryValue(QStringLiteral("ServerName")), QStringLiteral("o'brien"));
     EXPECT_EQ(registryValue(QStringLiteral("PWHash")), QStringLiteral("x"));
+}
+
+TEST_F(SavedLogins, AServerIsFoundAgainWithAQuoteInItsNameAndInAnyLetterCase)
+{
+    ASSERT_TRUE(logIn(QStringLiteral("o'brien"), QStringLiteral("20541"), QStringLiteral("admin"), QStringLiteral("pw1")));
+    ASSERT_TRUE(logIn(QStringLiteral("o'brien"), QStringLiteral("20542"), QStringLiteral("admin"), QStringLiteral("pw2")));
+    ASSERT_TRUE(logIn(QStringLiteral("srv1"), QStringLiteral("20551"), QStringLiteral("admin"), QStringLiteral("pw3")));
+    ASSERT_TRUE(logIn(QStringLiteral("SRV1"), QStringLiteral("20552"), QStringLiteral("root"), QStringLiteral("pw4")));
+    // One row per server, updated by each connect; the name stays as first stored.
+    EXPECT_EQ(savedRows(), (QStringList{"o''brien|alice|admin|20542|" + ScramblePassword(QStringLiteral("pw2"), 19437, false),
+                                        "srv1|alice|root|20552|" + ScramblePassword(QStringLiteral("pw4"), 19437, false)}));
+
+    // Picking either from the list, or typing it in another case, fills its login.
+    auto d = openDialog();
+    d->txtServer_Click(QStringLiteral("o''brien"));
+    EXPECT_EQ(boxesOf(*d).port, QStringLiteral("20542"));
+    EXPECT_EQ(boxesOf(*d).password, QStringLiteral("pw2"));
+    d->txtServer_Click(QStringLiteral("Srv1"));
+    EXPECT_EQ(boxesOf(*d).login, QStringLiteral("root"));
+    EXPECT_EQ(boxesOf(*d).password, QStringLiteral("pw4"));
+    EXPECT_TRUE(tc.dialogs.shown.isEmpty());
+}
+
+TEST_F(SavedLogins, FilesHoldingAScrambledPasswordAreTheOwnersAlone)
+{
+    const auto mode = [](const QString& path) {
+        return QFile::permissions(path) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                           | QFile::WriteOther | QFile::ExeOther);
+    };
+    const QFile::Permissions ownerRw = QFile::ReadOwner | QFile::WriteOwner;
+    const QString machineFile = tc.ctx.machineStoreFile;
+
+    // Made by the first save.
+    ASSERT_TRUE(logIn(QStringLiteral("voice1")));
+    EXPECT_EQ(mode(serverInfoPath()), ownerRw);
+    EXPECT_EQ(mode(machineFile), ownerRw);
+
+    // Tightened when written again; never widened.
+    const struct {
+        const char* name;
+        QFile::Permissions before;
+        QFile::Permissions after;
+    } cases[] = {
+        {"readable by everyone", ownerRw | QFile::ReadGroup | QFile::ReadOther, ownerRw},
+        {"writable by the group", ownerRw | QFile::ReadGroup | QFile::WriteGroup, ownerRw},
+        {"made read-only", QFile::ReadOwner, QFile::ReadOwner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& file : {serverInfoPath(), machineFile})
+            ASSERT_TRUE(QFile::setPermissions(file, c.before));
+        ASSERT_TRUE(logIn(QStringLiteral("voice1"), QStringLiteral("20533"), QStringLiteral("admin"), QLatin1String(c.name)));
+        EXPECT_EQ(mode(serverInfoPath()), c.after);
+        EXPECT_EQ(mode(machineFile), c.after);
+        EXPECT_EQ(registryValue(QStringLiteral("Port")), QStringLiteral("20533"));
+    }
 }
 
 TEST_F(SavedLogins, UnwritableMachineStoreReports1001PerMissingKeyAndStillSavesTheRow)
