@@ -9,6 +9,7 @@
 #include "platform/WaitCursor.h"
 #include "support/ErrorReport.h"
 
+#include <QDir>
 #include <QUrl>
 
 namespace dw {
@@ -48,9 +49,12 @@ void cmdExtractWAVFile_Click(AppContext& ctx, const Grid& gridMessages)
     ExtractedMessage extracted;
     WaitCursor busy; // a backup without a usable member index is read from end to end
     runStep([&] { extracted = extractMessageFiles(ctx, objectId); }, ignore);
-    if (extracted.count > 0)
-        ctx.processes->openWithDesktop(QUrl::fromLocalFile(extracted.folder));
-    else
+    if (extracted.count > 0) {
+        // Without a file manager the user must still learn where the files are.
+        if (!ctx.processes->openWithDesktop(QUrl::fromLocalFile(extracted.folder)))
+            ctx.dialogs->message(QStringLiteral("The message's files are in this folder, which could not be opened: ")
+                                 + QDir::toNativeSeparators(extracted.folder));
+    } else
         ctx.dialogs->message(QStringLiteral("No messages found in the tar file for that message."));
 }
 

@@ -180,13 +180,13 @@ void MailSession::noteTraffic(int kind, const char* data, size_t size)
         m_bodyBytes += static_cast<qint64>(size);
         return;
     }
-    if (kind != CURLINFO_TEXT && kind != CURLINFO_HEADER_IN && kind != CURLINFO_HEADER_OUT)
+    // libcurl's own informational lines (connection bundles, reuse, addresses) are its bookkeeping,
+    // not the dialogue; the reason of a failure is added from its error text when a call fails.
+    if (kind != CURLINFO_HEADER_IN && kind != CURLINFO_HEADER_OUT)
         return;
     flushBodySize();
     const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size)).trimmed();
-    const QString prefix = kind == CURLINFO_HEADER_IN ? QStringLiteral("< ")
-                         : kind == CURLINFO_HEADER_OUT ? QStringLiteral("> ")
-                                                       : QStringLiteral("* ");
+    const QString prefix = kind == CURLINFO_HEADER_IN ? QStringLiteral("< ") : QStringLiteral("> ");
     for (const QString& line : text.split(QStringLiteral("\n"))) {
         // Replies of 400 and above refuse; the QUIT reply that follows does not count.
         if (kind == CURLINFO_HEADER_IN && line.left(3).toInt() >= 400)

@@ -153,6 +153,7 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
     DisabledWhileImporting disabled(mainWindow);
     frmSplash splash;
     splash.showTopmost();
+    BoxesEndProgress splashGoesFirst(ctx.dialogs, [&splash] { splash.hide(); });
     form.LastFolder = QFileInfo(chosen).absolutePath();
     const int recordCount = importBackup(ctx, form, chosen, &splash, zone);
     if (recordCount > 0)

@@ -10,7 +10,8 @@ void EndProgram(AppContext& ctx, bool askFirst)
     if (askFirst && ctx.dialogs->message(QStringLiteral("Are you sure you want to exit?"), MsgButtons::YesNo) !=
                         MsgAnswer::Yes)
         return;
-    ctx.endProcess(0);
+    // Asked for by the user, the end is a normal one; otherwise the program ends because it cannot go on.
+    ctx.endProcess(askFirst ? 0 : 1);
 }
 
 } // namespace dw

@@ -12,6 +12,17 @@ QString signedNumberText(int number)
 {
     return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number);
 }
+// The values bound to the statement's "?" (ids and search texts, never secrets), for the debug line.
+QString boundValuesText(const QVariantList& params)
+{
+    if (params.isEmpty())
+        return QString();
+    QStringList values;
+    for (const QVariant& value : params)
+        values.append(value.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + value.toString() + QLatin1Char('\''));
+    return QStringLiteral(" values=") + values.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 bool bOpenRecordset(AppContext& ctx, RecordSet* recordSet, const QString& statement, QString& errorText,
@@ -20,7 +31,7 @@ bool bOpenRecordset(AppContext& ctx, RecordSet* recordSet, const QString& statem
     errorText.clear();
     if (!recordSet || statement.size() < 5)
         return false;
-    ctx.log->WriteLogLine(QStringLiteral("[debug] recordset open command=") + statement);
+    ctx.log->WriteLogLine(QStringLiteral("[debug] recordset open command=") + statement + boundValuesText(params));
     try {
         recordSet->close();
         if (!ctx.cnRemoteDB || !ctx.cnRemoteDB->isOpen())

@@ -10,6 +10,7 @@
 #include "remote/SingleInstance.h"
 #include "support/ErrorReport.h"
 #include "support/Help.h"
+#include "support/Log.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -229,6 +230,7 @@ void frmRemoteConnection::cmdConnect_Click()
                               : std::make_shared<OdbcConnection>(m_ctx.strRemoteConnectString);
         m_ctx.cnRemoteDB = connection;
         if (!connection || !connection->isOpen()) {
+            logLoginFailure(QStringLiteral("the connection did not open"));
             busy.end();
             m_ctx.dialogs->message(kLoginFailed);
             return;
@@ -240,9 +242,18 @@ void frmRemoteConnection::cmdConnect_Click()
         busy.end();
         accept();
     } catch (const Failure& failure) {
+        logLoginFailure(failure.description() + QStringLiteral(" (") + QString::number(failure.number())
+                        + QLatin1Char(')'));
         busy.end();
         showLoginFailure(failure);
     }
+}
+
+// The server and the driver's reason only: the connect string holds the password.
+void frmRemoteConnection::logLoginFailure(const QString& reason)
+{
+    m_ctx.log->WriteLogLine(QStringLiteral("(error) login to server ") + txtServer->currentText()
+                            + QStringLiteral(" failed: ") + reason);
 }
 
 void frmRemoteConnection::showLoginFailure(const Failure& failure)

@@ -1,6 +1,7 @@
 #include "restore/RestoreWorkflow.h"
 
 #include "components/ArchiveExtractor.h"
+#include "components/MailSession.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/Grid.h"
@@ -9,6 +10,7 @@
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
 #include "support/ErrorReport.h"
+#include "support/Log.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -173,6 +175,19 @@ std::optional<bool> extractJoinAndSend(AppContext& ctx, RestoreUi& ui, const Cur
     return SendMessageToServer_Sonara(ctx, message);
 }
 
+// One line tells what became of the restore: sent, refused by the server (with its reply) or failed.
+void logRestoreOutcome(AppContext& ctx, bool sent, const QString& target, const QString& objectId)
+{
+    const int reply = ctx.mailSession ? ctx.mailSession->lastReplyCode() : 0;
+    const QString what = QStringLiteral(": message ") + objectId + QStringLiteral(" to ") + target;
+    if (sent)
+        ctx.log->WriteLogLine(QStringLiteral("[restore] sent") + what);
+    else if (reply >= 400)
+        ctx.log->WriteLogLine(QStringLiteral("(error) restore refused") + what + QStringLiteral(" (server reply %1)").arg(reply));
+    else
+        ctx.log->WriteLogLine(QStringLiteral("(error) restore failed") + what);
+}
+
 } // namespace
 
 void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, RestoreUi& ui, const QTimeZone& zone)
@@ -219,8 +234,10 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
     std::optional<bool> sent;
     {
         ProgressScope scope{ui};
+        BoxesEndProgress progressGoesFirst(ctx.dialogs, [&ui] { ui.progressDone(); });
         sent = extractJoinAndSend(ctx, ui, row, target, objectId, zone);
     }
+    logRestoreOutcome(ctx, sent.value_or(false), target.strSMTPAddress, objectId);
     if (!sent)
         dialogs.message(QStringLiteral("No WAV files found in the tar file for that message."));
     else

@@ -23,9 +23,11 @@ void LaunchHelp(AppContext& ctx, QWidget* /*owner*/)
     };
     runStep([&] {
         const QString path = helpFilePath(ctx);
-        if (QFileInfo(path).isFile())
-            ctx.processes->openWithDesktop(QUrl::fromLocalFile(path));
-        else
+        if (QFileInfo(path).isFile()) {
+            // Without a browser the user must still learn where the page is.
+            if (!ctx.processes->openWithDesktop(QUrl::fromLocalFile(path)))
+                ctx.dialogs->message(QStringLiteral("Could not open the help file at:") + path);
+        } else
             ctx.dialogs->message(QStringLiteral("Could not find help file at:") + path);
     }, onError);
 }

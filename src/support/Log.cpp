@@ -14,10 +14,17 @@ bool Log::open(const QString& path)
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    WriteLogLine(QStringLiteral("[debug] Dredgewell %1.%2.%3 started %4")
-                     .arg(DW_VERSION_MAJOR).arg(DW_VERSION_MINOR).arg(DW_VERSION_PATCH)
-                     .arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    WriteLogLine(QStringLiteral("[debug] Dredgewell %1.%2.%3 started")
+                     .arg(DW_VERSION_MAJOR).arg(DW_VERSION_MINOR).arg(DW_VERSION_PATCH));
     return true;
+}
+
+QString logTimeStamp(const QDateTime& when)
+{
+    const int offset = when.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char(offset < 0 ? '-' : '+')
+         + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 void Log::WriteLogLine(const QString& text)
@@ -26,7 +33,7 @@ void Log::WriteLogLine(const QString& text)
         m_lines.append(text);
     if (!m_file.isOpen())
         return;
-    m_file.write(text.toUtf8());
+    m_file.write((logTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + text).toUtf8());
     m_file.write("\r\n", 2);
     m_file.flush();
 }

@@ -3,6 +3,7 @@
 // write their progress ("[debug]"), problems ("(warning)") and failures ("(error)") here. A line never
 // holds a password or a connect string.
 
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.fileName(); }
 
-    // Writes the text and a line end. Never fails towards the caller: with no open file it does
-    // nothing (but a capturing log still records the line).
+    // Writes the time (see logTimeStamp), a blank, the text and a line end. Never fails towards the
+    // caller: with no open file it does nothing (but a capturing log still records the text).
     void WriteLogLine(const QString& text);
 
     // Tests keep the lines in memory as well.
@@ -30,6 +31,10 @@ private:
     bool m_capture = false;
     QStringList m_lines;
 };
+
+// The time a log line starts with: ISO 8601 local time with milliseconds and the offset from UTC
+// (2026-03-29T03:00:00.000+02:00), so lines of runs in other zones or seasons still compare.
+QString logTimeStamp(const QDateTime& when);
 
 // The log's place under the app folder.
 QString logFilePath(const QString& appFolder);

@@ -77,6 +77,17 @@ TEST(LocalExtraction, ExtractsEveryFileOfTheMessageAndShowsTheFolder)
     EXPECT_EQ(f.t.processes.opened.size(), 2);
 }
 
+TEST(LocalExtraction, ADesktopThatCannotOpenTheFolderLeavesItsPathOnScreen)
+{
+    ExtractionFixture f;
+    f.t.processes.desktopOpens = false;
+    f.selectMessage("AAAAAAAAAA01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_EQ(f.workFiles().size(), 2);
+    EXPECT_EQ(f.t.dialogs.texts(), QStringList{"The message's files are in this folder, which could not be opened: "
+                                               + QDir::toNativeSeparators(f.workFolder())});
+}
+
 TEST(LocalExtraction, NoMatchEmptiesTheFolderAndSaysSo)
 {
     ExtractionFixture f;

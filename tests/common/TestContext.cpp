@@ -41,7 +41,7 @@ QStringList ScriptedDialogs::texts() const
 bool RecordingProcesses::openWithDesktop(const QUrl& url)
 {
     opened.append(url);
-    return true;
+    return desktopOpens;
 }
 
 bool RecordingProcesses::runAndWait(const QString& program, const QStringList& arguments, int timeoutMs)

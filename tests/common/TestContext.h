@@ -47,6 +47,8 @@ public:
     bool runAndWait(const QString& program, const QStringList& arguments, int timeoutMs) override;
 
     QList<QUrl> opened;
+    // False: the desktop has nothing to open folders and pages with (they are still recorded).
+    bool desktopOpens = true;
     struct Run {
         QString program;
         QStringList arguments;

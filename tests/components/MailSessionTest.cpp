@@ -3,6 +3,7 @@
 #include "SmtpTestServer.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,9 @@ TEST(MailSession, TestsTheConnectionThenSendsOverTheSameOne)
     EXPECT_TRUE(log.contains(QStringLiteral("< 250 Message accepted for delivery")));
     EXPECT_TRUE(log.contains(QStringLiteral("[message body, ")));
     EXPECT_FALSE(log.contains(QStringLiteral("first line")));
+    // None of libcurl's bookkeeping (connection bundles, reuse, addresses) comes with it.
+    for (const QString& line : log.split(QStringLiteral("\r\n")))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("> ")) || line.startsWith(QStringLiteral("< "))) << line.toStdString();
 }
 
 TEST(MailSession, RefusalsKeepTheServersReplyCode)
@@ -90,7 +94,9 @@ TEST(MailSession, NoServerOrASilentOneFailsWithinTheTimeOuts)
         // Generous bound: the point is that the call does not hang, not how fast it gives up.
         EXPECT_LT(clock.elapsed(), 15000);
         EXPECT_EQ(session->lastReplyCode(), 0);
-        EXPECT_FALSE(session->sessionLog().isEmpty());
+        // libcurl's reason is the one line that is not dialogue.
+        EXPECT_EQ(session->sessionLog().split(QStringLiteral("\r\n")).filter(QRegularExpression("^\\* .+")).size(), 1)
+            << session->sessionLog().toStdString();
     }
     EXPECT_GE(silent.connectionCount(), 1);
     // The wait for the silent server ran while the caller's hook kept being called.

@@ -105,12 +105,18 @@ private:
     static inline int s_pages = 0;
 };
 
-frmSplash* visibleSplash()
+frmSplash* anySplash()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* splash = qobject_cast<frmSplash*>(w); splash && splash->isVisible())
+        if (auto* splash = qobject_cast<frmSplash*>(w))
             return splash;
     return nullptr;
+}
+
+frmSplash* visibleSplash()
+{
+    frmSplash* splash = anySplash();
+    return splash && splash->isVisible() ? splash : nullptr;
 }
 
 } // namespace
@@ -133,11 +139,13 @@ TEST(ConnectToTARFile, ImportsTheChosenBackupWithProgressAndSummary)
     QString labelAtSummary;
     int barAtSummary = -1;
     bool disabledAtSummary = false;
+    bool splashAtSummary = true;
     t.dialogs.onMessage = [&](const ShownMessage&) {
         disabledAtSummary = !mainWindow.isEnabled();
-        if (frmSplash* splash = visibleSplash()) {
+        if (frmSplash* splash = anySplash()) {
             labelAtSummary = splash->lblProgress->text();
             barAtSummary = splash->progressBar->value();
+            splashAtSummary = splash->isVisible();
         }
     };
     ConnectToTARFile(t.ctx, form, &mainWindow, Berlin);
@@ -146,6 +154,8 @@ TEST(ConnectToTARFile, ImportsTheChosenBackupWithProgressAndSummary)
     EXPECT_EQ(labelAtSummary, "Loading data: 80 records processed.");
     EXPECT_EQ(barAtSummary, 1000);
     EXPECT_TRUE(disabledAtSummary);
+    // The progress window has left the screen before the summary that ends its work appears.
+    EXPECT_FALSE(splashAtSummary);
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(visibleSplash(), nullptr);
 

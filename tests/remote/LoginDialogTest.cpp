@@ -171,6 +171,29 @@ TEST_F(LoginDialog, FailedOpenShowsShortOrLongMessageAndStaysOpenForAnotherTry)
     }
 }
 
+TEST_F(LoginDialog, AFailedLoginLeavesOneLogLineWithoutPasswordOrConnectString)
+{
+    const QString logFile = tc.dir.filePath(QStringLiteral("Logs/Dredgewell.log"));
+    ASSERT_TRUE(tc.log.open(logFile));
+    fake->open = false;
+    openFailure = Failure(-908, QStringLiteral("Attempt to connect to database server (velvoxsonara) failed."));
+    auto d = openDialog();
+    type(*d, QStringLiteral("voice1"), QStringLiteral("20532"), QStringLiteral("admin"), QStringLiteral("s3cret-pw"));
+    d->cmdConnect_Click();
+
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QStringList failures = text.split(QStringLiteral("\r\n")).filter(QStringLiteral("(error)"));
+    ASSERT_EQ(failures.size(), 1) << text.toStdString();
+    EXPECT_TRUE(failures[0].endsWith(QStringLiteral(" (error) login to server voice1 failed: Attempt to connect to "
+                                                    "database server (velvoxsonara) failed. (-908)")))
+        << failures[0].toStdString();
+    ASSERT_FALSE(tc.ctx.strRemoteConnectString.isEmpty());
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cret-pw")));
+    EXPECT_FALSE(text.contains(tc.ctx.strRemoteConnectString));
+}
+
 TEST_F(LoginDialog, ErrorAfterTheOpenShowsLongMessageButLeavesTheConnectionOpen)
 {
     fake->fail(QStringLiteral("SET LOCK MODE"), -201, QStringLiteral("A syntax error has occurred."));
@@ -297,6 +320,31 @@ TEST_F(LoginDialog, EndProgramAsksFirstWhenToldTo)
     EXPECT_EQ(tc.dialogs.texts(), QStringList(2, QStringLiteral("Are you sure you want to exit?")));
     EXPECT_THROW(EndProgram(tc.ctx, false), ProcessEnded);
     EXPECT_EQ(tc.dialogs.shown.size(), 2);
+}
+
+TEST_F(LoginDialog, OnlyAnEndTheUserAskedForIsASuccess)
+{
+    const auto exitStatus = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const ProcessEnded& ended) {
+            return ended.code;
+        }
+        return -1;
+    };
+    tc.dialogs.answers = {MsgAnswer::Yes};
+    EXPECT_EQ(exitStatus([&] { EndProgram(tc.ctx, true); }), 0);
+
+    // The fatal paths: another running instance, a server without one primary location.
+    QLockFile other(tc.ctx.instanceLockFile);
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_EQ(exitStatus([&] { frmRemoteConnection(tc.ctx).Form_Activate(); }), 1);
+    other.unlock();
+    fake = std::make_shared<FakeDirectoryConnection>();
+    fake->answer(QStringLiteral("vw_LocationVMS"), {QStringLiteral("ObjectID")}, {});
+    auto d = openDialog();
+    type(*d, QStringLiteral("voice1"), QStringLiteral("20532"), QStringLiteral("admin"), QStringLiteral("pw"));
+    EXPECT_EQ(exitStatus([&] { d->cmdConnect_Click(); }), 1);
 }
 
 TEST_F(LoginDialog, LogIntoServerShowsTheDialogOnlyWhileNotConnected)

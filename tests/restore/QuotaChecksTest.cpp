@@ -73,7 +73,9 @@ TEST_F(QuotaChecks, ComparesSizeWithReceiveLimit)
         ASSERT_EQ(connection->sent.size(), 1);
         EXPECT_EQ(connection->sent[0].statement, QuotaStatement);
         EXPECT_EQ(connection->sent[0].params, QVariantList{"mbx'1"});
-        EXPECT_EQ(tc.log.captured(), QStringList{"[debug] recordset open command=" + QuotaStatement} + c.lines);
+        // The debug line names the bound value too.
+        EXPECT_EQ(tc.log.captured(),
+                  QStringList{"[debug] recordset open command=" + QuotaStatement + " values='mbx'1'"} + c.lines);
     }
 }
 
@@ -111,7 +113,7 @@ TEST_F(QuotaChecks, FindsMailboxAndMailDatabaseWithTheIdBound)
     EXPECT_EQ(fake->sent[0].statement, MailboxStatement);
     EXPECT_EQ(fake->sent[0].params, QVariantList{"sub'1"});
     EXPECT_EQ(tc.log.captured(),
-              QStringList({"[debug] recordset open command=" + MailboxStatement,
+              QStringList({"[debug] recordset open command=" + MailboxStatement + " values='sub'1'",
                            "[debug] mailbox Id fetch.  SubscriberObjectId=sub'1, MailstoreName=mdb_01, MailboxId=mbx-7"}));
 }
 

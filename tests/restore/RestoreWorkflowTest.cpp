@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -50,6 +51,7 @@ public:
         ctx().BackupTarPath = tc.dir.filePath(QStringLiteral("backup.tar"));
         QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), ctx().appPath(QStringLiteral("wavcat")));
         tc.processes.runForReal = true;
+        tc.dialogs.onMessage = [this](const ShownMessage&) { boxesOverProgress += ui.progressShowing ? 1 : 0; };
     }
     AppContext& ctx() { return tc.ctx; }
 
@@ -96,6 +98,11 @@ public:
         directory->answer(QStringLiteral("bytesize"), {"bytesize", "receive"}, quotaRows, AdoType::Integer);
         cmdRestoreMessages_Click(ctx(), grid, ui, QTimeZone(QByteArrayLiteral("Europe/Berlin")));
     }
+    // The restore's outcome lines of the log.
+    QStringList outcomeLines() const
+    {
+        return tc.log.captured().filter(QRegularExpression(QStringLiteral("^(\\(error\\) restore |\\[restore\\])")));
+    }
     QStringList tempFiles() const
     {
         return QDir(tc.dir.filePath(QStringLiteral("TEMPMsgs"))).entryList(QDir::Files);
@@ -110,6 +117,7 @@ public:
     QList<QVariantList> mailboxRows{{"mbx-1", "mdb_01"}}; // MailboxID, MailDatabase
     QList<QVariantList> quotaRows{{1000, 50000}};          // bytesize, receive
     std::unique_ptr<SmtpTestServer> server;
+    int boxesOverProgress = 0;
 };
 
 struct StopCase {
@@ -119,6 +127,7 @@ struct StopCase {
     int logins = 0;
     int searches = 0;
     bool extracted = false;
+    QString outcome = {}; // the restore's outcome line, when it got that far
 };
 
 class RestoreStops : public RestoreWorkflow, public ::testing::WithParamInterface<StopCase> {};
@@ -138,6 +147,8 @@ TEST_P(RestoreStops, ShowTheirMessageAndSendNothing)
     EXPECT_EQ(ui.captions.size(), c.searches);
     EXPECT_EQ(!tempFiles().isEmpty(), c.extracted);
     EXPECT_TRUE(server->received().isEmpty());
+    EXPECT_EQ(outcomeLines(), c.outcome.isEmpty() ? QStringList() : QStringList{c.outcome});
+    EXPECT_EQ(boxesOverProgress, 0); // no box appears while the progress window is up
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,10 +175,21 @@ INSTANTIATE_TEST_SUITE_P(
                  0, 1},
         StopCase{"NoAudioInTheBackup",
                  [](RestoreWorkflow& t) { t.writeBackup({{"messages/otherid0000_1.wav", "RIFF"}}); },
-                 {"No WAV files found in the tar file for that message."}, 0, 1},
+                 {"No WAV files found in the tar file for that message."}, 0, 1, false,
+                 "(error) restore failed: message 0a1b2c3d4e to jdoe@convox.example"},
         StopCase{"SendRefused",
                  [](RestoreWorkflow& t) { t.useServer({QStringLiteral("550 5.1.1 No such user"), {}, false}); },
-                 {"There was a problem sending the message - check the log file for details"}, 0, 1, true}),
+                 {"There was a problem sending the message - check the log file for details"}, 0, 1, true,
+                 "(error) restore refused: message 0a1b2c3d4e to jdoe@convox.example (server reply 550)"},
+        StopCase{"MailStoreFull",
+                 [](RestoreWorkflow& t) { t.useServer({QStringLiteral("452 4.3.1 Insufficient system storage"), {}, false}); },
+                 {"ERROR - The remote Convox server reports that the mail store is full.  This can mean the mailstore "
+                  "users are being imported on is out of space or that the drop folder has filled because the system "
+                  "is too busy to process the messages Wexlor is inserting.  Check the mailstore for space and if "
+                  "that's not the problem, let the MTA process the drop folder for a while and then press OK for "
+                  "Wexlor to continue inserting messages.",
+                  "There was a problem sending the message - check the log file for details"}, 0, 1, true,
+                 "(error) restore refused: message 0a1b2c3d4e to jdoe@convox.example (server reply 452)"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RestoreWorkflow, LogsInWhenNotConnectedAndSendsASinglePartUnchanged)
@@ -184,6 +206,8 @@ TEST_F(RestoreWorkflow, LogsInWhenNotConnectedAndSendsASinglePartUnchanged)
     EXPECT_EQ(ui.captions, QStringList{"Select Subscriber as a Recipient"});
     EXPECT_TRUE(tc.processes.runs.isEmpty());
     EXPECT_GE(ui.progressEnds, 1);
+    EXPECT_EQ(outcomeLines(), QStringList{"[restore] sent: message 0a1b2c3d4e to jdoe@convox.example"});
+    EXPECT_EQ(boxesOverProgress, 0);
 
     const auto mails = server->received();
     ASSERT_EQ(mails.size(), 1);

@@ -23,8 +23,16 @@ public:
         captions.append(caption);
         return choice;
     }
-    void progress(const QString& text, int, int) override { progressTexts.append(text); }
-    void progressDone() override { ++progressEnds; }
+    void progress(const QString& text, int, int) override
+    {
+        progressTexts.append(text);
+        progressShowing = true;
+    }
+    void progressDone() override
+    {
+        ++progressEnds;
+        progressShowing = false;
+    }
 
     std::function<void()> onLogin;
     SubscriberChoice choice{false, QStringLiteral("sub-obj-1"), QStringLiteral("jdoe@convox.example"),
@@ -33,6 +41,7 @@ public:
     QStringList captions;
     QStringList progressTexts;
     int progressEnds = 0;
+    bool progressShowing = false;
 };
 
 } // namespace dw::test

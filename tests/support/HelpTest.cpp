@@ -38,6 +38,16 @@ TEST(Help, OpensThePageWithTheDesktopFromTheMenu)
     EXPECT_EQ(t.processes.opened[0], QUrl::fromLocalFile(t.ctx.appFolder + "/Help/Dredgewell.htm"));
 }
 
+TEST(Help, ADesktopThatCannotOpenThePageLeavesItsPathOnScreen)
+{
+    TestContext t;
+    t.processes.desktopOpens = false;
+    LaunchHelp(t.ctx, nullptr);
+    EXPECT_EQ(t.processes.opened.size(), 1);
+    EXPECT_EQ(t.dialogs.texts(),
+              QStringList{"Could not open the help file at:" + QDir::toNativeSeparators(t.ctx.appFolder) + "/Help/Dredgewell.htm"});
+}
+
 TEST(Help, TheShippedPageHasTheTroubleshootingTheLoginFailureSendsUsersTo)
 {
     TestContext t;

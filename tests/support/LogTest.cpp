@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,7 +45,33 @@ TEST(Log, WritesLinesWithCrLfAndNeverFailsWithoutAFile)
     QFile file(logFilePath(dir.path()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.endsWith("(error) something failed\r\n[debug] detail\r\n")) << text.constData();
+    // Every line, the start line included, begins with its time and offset from UTC.
+    const QRegularExpression line("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d (.*)$");
+    QStringList texts;
+    for (const QString& written : QString::fromUtf8(text).split("\r\n", Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = line.match(written);
+        ASSERT_TRUE(match.hasMatch()) << written.toStdString();
+        texts.append(match.captured(1));
+    }
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[0].startsWith("[debug] Dredgewell ")) << texts[0].toStdString();
+    EXPECT_EQ(texts.mid(1), QStringList({"(error) something failed", "[debug] detail"}));
+    EXPECT_TRUE(text.endsWith(" [debug] detail\r\n")) << text.constData();
+}
+
+TEST(Log, TimeStampsCarryTheOffsetInForceAtThatTime)
+{
+    const struct {
+        QDateTime when;
+        const char* stamp;
+    } cases[] = {
+        {QDateTime(QDate(2026, 7, 1), QTime(14, 5, 6, 7), QTimeZone("Europe/Berlin")), "2026-07-01T14:05:06.007+02:00"},
+        {QDateTime(QDate(2026, 1, 1), QTime(14, 5, 6), QTimeZone("Europe/Berlin")), "2026-01-01T14:05:06.000+01:00"},
+        {QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone("America/St_Johns")), "2026-01-01T09:00:00.000-03:30"},
+        {QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC), "2026-01-01T09:00:00.000+00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(logTimeStamp(c.when), QLatin1String(c.stamp));
 }
 
 TEST(CanCreateFiles, TrueInAWritableFolderEvenWithALeftoverTestFile)
