@@ -320,16 +320,15 @@ TEST(ConnectToTARFile, AStoreThatCannotGrowCountsOnlyWhatItHolds)
         StoreGrowthLimit limit(600);
         openBackup(t, form, tar);
     }
+    // SQLite drops the whole batch that hit the limit: the first batch of 1,000 rows is all there is.
     const QStringList stored = rows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages");
-    ASSERT_EQ(stored.size(), 1);
-    EXPECT_GT(stored[0].toInt(), 0);
-    EXPECT_LT(stored[0].toInt(), 2500);
-    EXPECT_EQ(form.TotalMessages, stored[0].toInt());
+    EXPECT_EQ(stored, QStringList{"1000"});
+    EXPECT_EQ(form.TotalMessages, 1000);
     // The full disk is the reason given, not what a commit said after it; the summary says what is there.
     ASSERT_EQ(t.dialogs.texts().size(), 2);
     EXPECT_EQ(t.dialogs.texts()[0], "The message store could not be written (database or disk is full). "
                                     "It keeps the messages stored before this happened.");
-    EXPECT_TRUE(t.dialogs.texts()[1].startsWith(stored[0] + " total messages found in backup, "));
+    EXPECT_TRUE(t.dialogs.texts()[1].startsWith("1000 total messages found in backup, ")) << t.dialogs.texts()[1].toStdString();
     EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
 }
 
