@@ -142,7 +142,7 @@ void frmMain::Form_Load()
             "Unable to create log file data under this applications install folder.  Make sure you are running as an "
             "account that can create files in this location.  If you are running on Vista, be sure to use the 'run as "
             "administrator' option when launching this tool."));
-        ShutDown();
+        ShutDown(1);
         return;
     }
     step([this] {
@@ -174,12 +174,12 @@ void frmMain::FillSubscriberGrid()
     dw::FillSubscriberGrid(m_ctx, m_form.rsUsers, viewControls());
 }
 
-void frmMain::ShutDown()
+void frmMain::ShutDown(int exitStatus)
 {
     // Errors are ignored from here on: the process ends in any case.
     SaveSettings();
     if (m_ctx.endProcess)
-        m_ctx.endProcess(0);
+        m_ctx.endProcess(exitStatus);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -30,8 +30,9 @@ public:
 
     // The start-up sequence; ends the process when no backup was opened.
     void Form_Load();
-    // Saves the window settings and ends the process.
-    void ShutDown();
+    // Saves the window settings and ends the process, with exit status 1 when it ends because the
+    // program cannot run (the failed start-up check), else 0.
+    void ShutDown(int exitStatus = 0);
     // Window position and size and the splitter's place, from and to the per-user settings.
     void LoadSettings();
     void SaveSettings();

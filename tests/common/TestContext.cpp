@@ -92,6 +92,16 @@ TestContext::TestContext(bool withTemplates)
 
 TestContext::~TestContext() = default;
 
+int exitStatusOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const ProcessEnded& ended) {
+        return ended.code;
+    }
+    return -1;
+}
+
 QApplication& application()
 {
     static int argc = 1;

@@ -74,6 +74,10 @@ public:
     QString appFolder() const { return ctx.appFolder; }
 };
 
+// The exit status with which run ended the process (through the test's endProcess); -1 when it
+// returned instead.
+int exitStatusOf(const std::function<void()>& run);
+
 // The one QApplication of a test program (widgets run on the offscreen platform).
 QApplication& application();
 

@@ -324,27 +324,19 @@ TEST_F(LoginDialog, EndProgramAsksFirstWhenToldTo)
 
 TEST_F(LoginDialog, OnlyAnEndTheUserAskedForIsASuccess)
 {
-    const auto exitStatus = [](const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const ProcessEnded& ended) {
-            return ended.code;
-        }
-        return -1;
-    };
     tc.dialogs.answers = {MsgAnswer::Yes};
-    EXPECT_EQ(exitStatus([&] { EndProgram(tc.ctx, true); }), 0);
+    EXPECT_EQ(exitStatusOf([&] { EndProgram(tc.ctx, true); }), 0);
 
     // The fatal paths: another running instance, a server without one primary location.
     QLockFile other(tc.ctx.instanceLockFile);
     ASSERT_TRUE(other.tryLock(0));
-    EXPECT_EQ(exitStatus([&] { frmRemoteConnection(tc.ctx).Form_Activate(); }), 1);
+    EXPECT_EQ(exitStatusOf([&] { frmRemoteConnection(tc.ctx).Form_Activate(); }), 1);
     other.unlock();
     fake = std::make_shared<FakeDirectoryConnection>();
     fake->answer(QStringLiteral("vw_LocationVMS"), {QStringLiteral("ObjectID")}, {});
     auto d = openDialog();
     type(*d, QStringLiteral("voice1"), QStringLiteral("20532"), QStringLiteral("admin"), QStringLiteral("pw"));
-    EXPECT_EQ(exitStatus([&] { d->cmdConnect_Click(); }), 1);
+    EXPECT_EQ(exitStatusOf([&] { d->cmdConnect_Click(); }), 1);
 }
 
 TEST_F(LoginDialog, LogIntoServerShowsTheDialogOnlyWhileNotConnected)

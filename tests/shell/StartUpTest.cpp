@@ -16,6 +16,7 @@ using namespace dw;
 using dw::test::TestContext;
 
 using dw::test::application;
+using dw::test::exitStatusOf;
 
 namespace {
 const QString StartUpMessage = QStringLiteral(
@@ -38,7 +39,7 @@ TEST(StartUp, FailingFileCheckShowsTheMessageAndEndsBeforeSettingsAreRead)
         settings.setValue("Form/Left", "4500");
     }
     frmMain window(t.ctx);
-    EXPECT_THROW(window.Form_Load(), ProcessEnded);
+    EXPECT_EQ(exitStatusOf([&] { window.Form_Load(); }), 1); // the program could not run
     EXPECT_EQ(t.dialogs.texts(), QStringList{StartUpMessage});
     EXPECT_TRUE(t.dialogs.fileRequests.isEmpty());
     // The stored position was never applied: ShutDown saved the untouched one over it.
@@ -51,7 +52,7 @@ TEST(StartUp, CancellingTheFirstOpenDialogEndsWithoutShowingTheWindow)
     application();
     TestContext t;
     frmMain window(t.ctx);
-    EXPECT_THROW(window.Form_Load(), ProcessEnded);
+    EXPECT_EQ(exitStatusOf([&] { window.Form_Load(); }), 0); // the user's choice
     EXPECT_FALSE(window.isVisible());
     ASSERT_EQ(t.dialogs.fileRequests.size(), 1);
     EXPECT_EQ(t.dialogs.fileRequests[0].title, "Select Quorvel backup file to view");
