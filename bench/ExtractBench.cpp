@@ -4,6 +4,7 @@
 
 #include "components/ArchiveExtractor.h"
 #include "platform/Folders.h"
+#include "store/ArchiveMemberIndex.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +47,7 @@ int extract(const QString& backup, const QString& folder, const QString& pattern
     x.setExtractionFolder(folder);
     x.setOption(1);
     x.setPattern(pattern);
-    x.setMemberIndexStore(store);
+    x.setMemberIndex(dw::memberIndexOf(store));
     return x.extract(backup);
 }
 

@@ -1,4 +1,7 @@
 -- Empty message store: one row per stored message, one row per mailbox owner.
+-- The version of these tables, checked by the program that opens the store (store/StoreSchema.h).
+PRAGMA user_version = 1;
+
 CREATE TABLE Messages (
     ToAlias            TEXT,
     ToAddress          TEXT NOT NULL,

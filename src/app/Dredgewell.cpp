@@ -18,7 +18,6 @@ int main(int argc, char** argv)
     dw::Log log;
     dw::AppContext ctx;
     dw::setUpProgramContext(ctx, dialogs, processes, log);
-    ctx.machineStoreFile = QStringLiteral("/etc/xdg/Dredgewell/MachineSettings.ini");
 
     dw::frmMain window(ctx);
     dialogs.setParent(&window);

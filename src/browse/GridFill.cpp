@@ -1,10 +1,10 @@
 #include "browse/GridFill.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/ErrorReport.h"
 #include "platform/Grid.h"
 #include "platform/RecordSet.h"
 #include "platform/ValueText.h"
-#include "support/ErrorReport.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

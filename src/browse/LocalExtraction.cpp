@@ -3,11 +3,12 @@
 #include "components/ArchiveExtractor.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Folders.h"
 #include "platform/Grid.h"
 #include "platform/Processes.h"
 #include "platform/WaitCursor.h"
-#include "support/ErrorReport.h"
+#include "store/ArchiveMemberIndex.h"
 
 #include <QDir>
 #include <QUrl>
@@ -16,14 +17,14 @@ namespace dw {
 
 ExtractedMessage extractMessageFiles(AppContext& ctx, const QString& objectId)
 {
-    ExtractedMessage result{ctx.appPath(QStringLiteral("TEMPMsgs")), 0};
+    ExtractedMessage result{ctx.folders().messageFilesFolder(), 0};
     // Only this message's files may be in the folder afterwards.
     PrepareFolder(result.folder, true);
     ArchiveExtractor archive;
     archive.setExtractionFolder(result.folder);
     archive.setOption(1);
     archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
-    archive.setMemberIndexStore(ctx.MessageStoreConnectString);
+    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
     result.count = archive.extract(ctx.BackupTarPath);
     return result;
 }

@@ -3,11 +3,11 @@
 #include "browse/GridFill.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Grid.h"
 #include "platform/RecordSet.h"
-#include "platform/SqliteDb.h"
 #include "platform/WaitCursor.h"
-#include "support/ErrorReport.h"
+#include "store/MessageStoreReader.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -39,10 +39,6 @@ constexpr int TwipsPerPixel = 15;
 const char* const TextKeys[] = {"MessageObjectID", "MessageID", "FromAddress", "FromDisplayName", "ToAddress",
                                 "ToDisplayName", "ArrivalTime", "Subject", "CallerANI"};
 const char* const FlagKeys[] = {"Read", "SensitivityPrivate", "PriorityUrgent", "IsSecure"};
-
-// The owners' messages, in the store's own order. Addresses compare without regard to letter case,
-// as owners are told apart.
-const QString MessagesOfOwner = QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE");
 
 void ignore(const Failure&) {}
 
@@ -106,7 +102,7 @@ void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls)
     controls.txtMessageCount->setText(QStringLiteral("0"));
 
     RecordSet rs;
-    step([&] { rs = SqliteDb(ctx.MessageStoreConnectString).query(MessagesOfOwner, {address}); });
+    step([&] { rs = MessageStoreReader(ctx.MessageStoreConnectString).messagesOf(address); });
     if (!rs.isOpen())
         return;
     if (rs.recordCount() < 1) {

@@ -1,7 +1,8 @@
 // dredgewell-cli: the command-line companion of Dredgewell, on the same core, without a window.
+#include "cli/CommandLine.h"
+#include "cli/ConsoleDialogs.h"
 #include "platform/AppContext.h"
 #include "platform/Processes.h"
-#include "shell/CommandLine.h"
 #include "support/Log.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,6 @@ int main(int argc, char** argv)
     dw::Log log;
     dw::AppContext ctx;
     dw::setUpProgramContext(ctx, dialogs, processes, log);
-    log.open(dw::logFilePath(ctx.appFolder));
+    log.open(ctx.folders().logFile());
     return dw::runCommandLine(ctx, app.arguments().mid(1), out, err);
 }

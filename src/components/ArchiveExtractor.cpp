@@ -1,6 +1,6 @@
 #include "components/ArchiveExtractor.h"
 
-#include "components/ArchiveMemberIndex.h"
+#include "components/MemberIndex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,7 +131,7 @@ bool matches(const std::string& pattern, archive_entry* entry)
 
 // Reads the matching members at the offsets the index gives. Empty when there is no usable index
 // or the archive does not hold what the index says; the caller then scans.
-std::optional<int> extractByIndex(const QString& storePath, const QString& tarPath, const QString& pattern,
+std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, const QString& pattern,
                                   OutputFolder& out)
 {
     const std::optional<BackupStamp> stamp = stampOf(tarPath);
@@ -139,7 +139,7 @@ std::optional<int> extractByIndex(const QString& storePath, const QString& tarPa
         return std::nullopt;
     std::optional<std::vector<IndexedMember>> members;
     try {
-        members = ArchiveMemberIndex(storePath).membersContaining(*stamp, longestLiteral(pattern));
+        members = index.membersContaining(*stamp, longestLiteral(pattern));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -167,11 +167,10 @@ std::optional<int> extractByIndex(const QString& storePath, const QString& tarPa
     return count;
 }
 
-// Reads the archive from start to end. With a store, the member list it sees replaces the store's
-// index (offsets only mean something in an uncompressed archive read to its end).
-int scan(const QString& storePath, const QString& tarPath, const QString& pattern, OutputFolder& out)
+// Reads the archive from start to end. With an index, the member list it sees replaces it (offsets only mean something in an uncompressed archive read to its end).
+int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, OutputFolder& out)
 {
-    const std::optional<BackupStamp> stamp = storePath.isEmpty() ? std::nullopt : stampOf(tarPath);
+    const std::optional<BackupStamp> stamp = index ? stampOf(tarPath) : std::nullopt;
     ArchivePtr a(archive_read_new());
     if (!a)
         return 0;
@@ -194,10 +193,10 @@ int scan(const QString& storePath, const QString& tarPath, const QString& patter
             ++count;
         out.blockRead(a.get());
     }
-    if (!storePath.isEmpty()) {
+    if (index) {
         const bool indexable = stamp && rc == ARCHIVE_EOF && archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE;
         try {
-            ArchiveMemberIndex(storePath).replace(indexable ? stamp : std::nullopt, members);
+            index->replace(indexable ? stamp : std::nullopt, members);
         } catch (const std::exception&) {
             // Without an index later extractions scan; this one has done its work.
         }
@@ -220,10 +219,10 @@ int ArchiveExtractor::extract(const QString& tarPath)
     });
     if (!out.isOpen())
         return 0;
-    if (!m_indexStore.isEmpty())
-        if (const std::optional<int> count = extractByIndex(m_indexStore, tarPath, m_pattern, out))
+    if (m_index)
+        if (const std::optional<int> count = extractByIndex(*m_index, tarPath, m_pattern, out))
             return *count;
-    return scan(m_indexStore, tarPath, m_pattern, out);
+    return scan(m_index.get(), tarPath, m_pattern, out);
 }
 
 } // namespace dw

@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace dw {
+
+class MemberIndex;
 
 class ArchiveExtractor {
 public:
@@ -18,11 +21,11 @@ public:
     void setOption(int option) { m_option = option; }
     // "*" stands for any run of characters (also across "/"); letters match without regard to case.
     void setPattern(const QString& pattern) { m_pattern = pattern; }
-    // Message store holding the member index (name and header offset of every member). The index is
-    // used while it describes this very file (path, size, modification time); otherwise the archive
-    // is scanned and, when it is uncompressed and read to its end, the scan's member list becomes the
-    // new index. Either way the same files are written. Empty: always scan, no index kept.
-    void setMemberIndexStore(const QString& storePath) { m_indexStore = storePath; }
+    // The member index (name and header offset of every member). The index is used while it
+    // describes this very file (path, size, modification time); otherwise the archive is scanned and,
+    // when it is uncompressed and read to its end, the scan's member list becomes the new index.
+    // Either way the same files are written. None: always scan, no index kept.
+    void setMemberIndex(std::shared_ptr<MemberIndex> index) { m_index = std::move(index); }
     // Called while the archive is read, often (every block of data), with the bytes of the archive
     // file read so far and its size: a long extraction can show its progress and keep a window painted.
     void setProgress(std::function<void(qint64 done, qint64 total)> progress) { m_progress = std::move(progress); }
@@ -38,7 +41,7 @@ private:
     QString m_folder;
     int m_option = 0;
     QString m_pattern;
-    QString m_indexStore;
+    std::shared_ptr<MemberIndex> m_index;
     std::function<void(qint64, qint64)> m_progress;
 };
 

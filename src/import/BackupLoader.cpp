@@ -2,11 +2,12 @@
 
 #include "components/ArchiveExtractor.h"
 #include "import/MessageParser.h"
-#include "import/MessageStore.h"
-#include "import/ProgressWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Folders.h"
-#include "support/ErrorReport.h"
+#include "store/ArchiveMemberIndex.h"
+#include "store/MessageStore.h"
+#include "store/MessageStoreReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,26 +22,6 @@ namespace {
 
 const QString DumpName = QStringLiteral("tbl_BodyPart.data");
 
-// The main window takes no input while an import runs, and takes it again however the import ends.
-class DisabledWhileImporting {
-public:
-    explicit DisabledWhileImporting(QWidget* window) : m_window(window)
-    {
-        if (m_window)
-            m_window->setEnabled(false);
-    }
-    ~DisabledWhileImporting()
-    {
-        if (m_window)
-            m_window->setEnabled(true);
-    }
-    DisabledWhileImporting(const DisabledWhileImporting&) = delete;
-    DisabledWhileImporting& operator=(const DisabledWhileImporting&) = delete;
-
-private:
-    QWidget* m_window;
-};
-
 // The extracted dump: its member name may be in any letter case.
 QString extractedDump(const QString& folder)
 {
@@ -54,8 +35,7 @@ QString extractedDump(const QString& folder)
 void openOwners(const AppContext& ctx, MainFormState& form)
 {
     if (!form.rsUsers.isOpen())
-        form.rsUsers = SqliteDb(ctx.MessageStoreConnectString)
-                           .query(QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users"));
+        form.rsUsers = MessageStoreReader(ctx.MessageStoreConnectString).owners();
 }
 
 } // namespace
@@ -70,7 +50,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
                       DumpProgress* progress, const QTimeZone& zone)
 {
     recordCount = 0;
-    const QString folder = ctx.appPath(QStringLiteral("TempTAR"));
+    const QString folder = ctx.folders().dumpFolder();
     PrepareFolder(folder, true);
 
     ArchiveExtractor archive;
@@ -78,7 +58,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     archive.setOption(1);
     archive.setPattern(QStringLiteral("*tbl_bodypart.data"));
     // The scan that finds the dump also records where every member lies, for the later extractions.
-    archive.setMemberIndexStore(ctx.MessageStoreConnectString);
+    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
     // Taking a large dump out of the backup takes a while: the bar follows it too.
     if (progress)
         archive.setProgress([progress](qint64 done, qint64 total) { progress->bytesRead(done, total); });
@@ -112,7 +92,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
             storeFailure = f;
     });
     // A failed write can take its whole open batch with it: the summary counts the rows the store holds.
-    runStep([&] { form.TotalMessages = countStoredMessages(ctx.MessageStoreConnectString); }, [](const Failure&) {});
+    runStep([&] { form.TotalMessages = MessageStoreReader(ctx.MessageStoreConnectString).messageCount(); }, [](const Failure&) {});
     if (storeFailure)
         ctx.dialogs->message(QStringLiteral("The message store could not be written (") + storeFailure->description()
                              + QStringLiteral("). It keeps the messages stored before this happened."));
@@ -131,35 +111,6 @@ int importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, D
     ReadBodyPartFile(ctx, form, tarPath, recordCount, progress, zone);
     runStep([&] { openOwners(ctx, form); }, [](const Failure&) {});
     return recordCount;
-}
-
-void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow, const QTimeZone& zone)
-{
-    QString chosen;
-    runStep([&] {
-        if (form.LastFolder.isEmpty())
-            form.LastFolder = ctx.settings()
-                                  ->value(QStringLiteral("ApplicationSettings/LastFolderPath"), ctx.appFolder)
-                                  .toString();
-        chosen = ctx.dialogs->openFile({QStringLiteral("Select Quorvel backup file to view"), form.LastFolder,
-                                        QStringLiteral("Quorvel Backup TAR files | *.tar")});
-    }, [&](const Failure& failure) {
-        ctx.dialogs->message(numberedReport(QStringLiteral("Error "), failure, QStringLiteral("ConnectToTARFile"),
-                                            OwnerKind::Form, QStringLiteral("frmMain")));
-    });
-    if (chosen.size() < 3)
-        return;
-
-    DisabledWhileImporting disabled(mainWindow);
-    frmSplash splash;
-    splash.showTopmost();
-    BoxesEndProgress splashGoesFirst(ctx.dialogs, [&splash] { splash.hide(); });
-    form.LastFolder = QFileInfo(chosen).absolutePath();
-    const int recordCount = importBackup(ctx, form, chosen, &splash, zone);
-    if (recordCount > 0)
-        ctx.dialogs->message(importSummaryText(form.TotalMessages, recordCount));
-    splash.hide();
-    ctx.settings()->setValue(QStringLiteral("ApplicationSettings/LastFolderPath"), form.LastFolder);
 }
 
 } // namespace dw

@@ -1,6 +1,5 @@
 #pragma once
-// Opening a backup: the open-file dialog, a fresh message store, the dump extracted from the TAR and
-// read into the store, the progress window and the summary.
+// Importing a backup: a fresh message store, the dump extracted from the TAR and read into the store.
 
 #include "import/DumpReader.h"
 #include "platform/AppContext.h"
@@ -8,14 +7,7 @@
 
 #include <QTimeZone>
 
-class QWidget;
-
 namespace dw {
-
-// The open-backup dialog and, when a file is chosen, the whole import. mainWindow is disabled while
-// the import runs (null when there is no window). Message dates are shown in zone.
-void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
-                      const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // The import of a chosen backup, without dialog or window: makes its store the current one, reads the
 // dump into it and opens form.rsUsers on it. Returns the number of dump records read (0 when no store

@@ -2,7 +2,7 @@
 // One message text from the dump becomes one Messages row of the store, its owner (the recipient) one
 // Users row per address.
 
-#include "import/MessageStore.h"
+#include "store/MessageStore.h"
 
 #include <QByteArrayView>
 #include <QString>

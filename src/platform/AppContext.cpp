@@ -9,11 +9,6 @@
 
 namespace dw {
 
-QString AppContext::appPath(const QString& name) const
-{
-    return appFolder + QLatin1Char('/') + name;
-}
-
 std::unique_ptr<QSettings> AppContext::settings() const
 {
     if (settingsFile.isEmpty())

@@ -2,6 +2,8 @@
 // What every procedure of the program reaches: the app folder, the seams that tests replace, and the
 // program-wide state that lives as long as the process.
 
+#include "platform/AppFolders.h"
+
 #include <QString>
 
 #include <functional>
@@ -20,7 +22,7 @@ class WorkStationInfo;
 class MailSession;
 
 struct AppContext {
-    // Folder of the program's files (executable, templates, work folders); no trailing separator.
+    // Folder of the executable; no trailing separator. Where files are read and written: folders().
     QString appFolder;
     Dialogs* dialogs = nullptr;
     Processes* processes = nullptr;
@@ -29,14 +31,14 @@ struct AppContext {
     // application "Dredgewell"). Tests pass a file of their own.
     QString settingsFile;
     // The machine-wide store of saved logins (an INI file in a machine-wide location).
-    QString machineStoreFile;
+    QString machineStoreFile = AppFolders::machineStoreFile();
     // Ends the process at once. Never returns: tests install one that throws ProcessEnded.
     std::function<void(int)> endProcess;
     // Opens the directory connection with a connect string (throws Failure when refused); empty means
     // ODBC. Tests hand over a fake or an SQLite database behind the SQLite ODBC driver.
     std::function<std::shared_ptr<DirectoryConnection>(const QString& connectString)> openDirectoryConnection;
-    // The single-instance lock file; empty means the user's runtime (or temporary) folder.
-    QString instanceLockFile;
+    // The single-instance lock file.
+    QString instanceLockFile = AppFolders::instanceLockFile();
 
     // Program-wide state.
     QString MessageStoreConnectString; // full path of the current message store; empty until one is made
@@ -48,8 +50,8 @@ struct AppContext {
     std::shared_ptr<MailSession> mailSession;
     std::shared_ptr<QLockFile> instanceLock; // held while this process is the running instance
 
-    // appFolder + "/" + name
-    QString appPath(const QString& name) const;
+    // The shipped and the writable files of the program in appFolder.
+    AppFolders folders() const { return AppFolders::decide(appFolder); }
     std::unique_ptr<QSettings> settings() const;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/Grid.h"
 
+#include "platform/ErrorReport.h"
 #include "platform/ValueText.h"
-#include "support/ErrorReport.h"
 
 #include <QApplication>
 #include <QHeaderView>

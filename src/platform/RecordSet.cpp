@@ -1,6 +1,6 @@
 #include "platform/RecordSet.h"
 
-#include "support/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 namespace dw {
 

@@ -1,6 +1,6 @@
 #include "platform/SqliteDb.h"
 
-#include "support/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,14 +1,15 @@
 #pragma once
 // The hourglass over the program's windows while a handler works, restored on every way out.
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 
 namespace dw {
 
 class WaitCursor {
 public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };

@@ -1,8 +1,8 @@
 #include "remote/MachineStore.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/ErrorReport.h"
 #include "platform/PrivateFiles.h"
-#include "support/ErrorReport.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "platform/AnsiCodePage.h"
 
-#include "support/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #include "remote/RemoteDB.h"
 
+#include "platform/ErrorReport.h"
 #include "remote/DirectoryConnection.h"
-#include "support/ErrorReport.h"
 #include "support/Log.h"
 
 namespace dw {

@@ -1,11 +1,11 @@
 #include "remote/SavedLogins.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SqliteDb.h"
 #include "remote/PasswordScrambler.h"
 #include "remote/WorkStationInfo.h"
-#include "support/ErrorReport.h"
 #include "support/SqlQuote.h"
 
 #include <QComboBox>
@@ -44,8 +44,8 @@ QString ServerInfoStore::userName()
 bool ServerInfoStore::InitServerInfoDB()
 {
     const auto report = reporter(m_ctx, "Error in InitServerInfoDB:");
-    const QString store = m_ctx.appPath(QStringLiteral("ServerInfo.mdb"));
-    const QString clean = m_ctx.appPath(QStringLiteral("ServerInfo_clean.mdb"));
+    const QString store = m_ctx.folders().savedLogins();
+    const QString clean = m_ctx.folders().savedLoginsTemplate();
     bool result = false;
     m_connect.clear();
     for (int attempts = 0;;) {

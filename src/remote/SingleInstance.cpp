@@ -2,30 +2,15 @@
 
 #include "platform/AppContext.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLockFile>
 
-#include <unistd.h>
-
 namespace dw {
-
-namespace {
-QString defaultLockFile()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime + QStringLiteral("/Dredgewell.lock");
-    // The temporary folder is shared by every user of the machine.
-    return QDir::tempPath() + QStringLiteral("/Dredgewell-%1.lock").arg(getuid());
-}
-} // namespace
 
 bool anotherInstanceRunning(AppContext& ctx)
 {
     if (ctx.instanceLock)
         return false;
-    auto lock = std::make_shared<QLockFile>(ctx.instanceLockFile.isEmpty() ? defaultLockFile() : ctx.instanceLockFile);
+    auto lock = std::make_shared<QLockFile>(ctx.instanceLockFile);
     // Only a live process keeps the lock; age alone never makes it stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {

@@ -1,6 +1,7 @@
 #include "remote/frmRemoteConnection.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "remote/DirectoryConnection.h"
 #include "remote/EndProgram.h"
 #include "remote/MachineStore.h"
@@ -8,7 +9,6 @@
 #include "remote/PasswordScrambler.h"
 #include "remote/RemoteConnectString.h"
 #include "remote/SingleInstance.h"
-#include "support/ErrorReport.h"
 #include "support/Help.h"
 #include "support/Log.h"
 

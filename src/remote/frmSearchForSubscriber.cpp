@@ -2,9 +2,9 @@
 
 #include "browse/GridFill.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
 #include "remote/RemoteDB.h"
-#include "support/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "restore/QuotaChecks.h"
 
+#include "platform/ErrorReport.h"
 #include "platform/RecordSet.h"
 #include "remote/RemoteDB.h"
-#include "support/ErrorReport.h"
 #include "support/Log.h"
 
 #include <QRegularExpression>

@@ -3,13 +3,14 @@
 #include "components/ArchiveExtractor.h"
 #include "components/MailSession.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Folders.h"
 #include "platform/Grid.h"
 #include "platform/Processes.h"
 #include "remote/DirectoryConnection.h"
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
-#include "support/ErrorReport.h"
+#include "store/ArchiveMemberIndex.h"
 #include "support/Log.h"
 
 #include <QDateTime>
@@ -90,7 +91,7 @@ int extractMessageFiles(AppContext& ctx, const QString& tempFolder, const QStrin
     extractor.setExtractionFolder(tempFolder);
     extractor.setOption(1);
     extractor.setPattern(QStringLiteral("*") + objectId + QStringLiteral("*"));
-    extractor.setMemberIndexStore(ctx.MessageStoreConnectString);
+    extractor.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
     return extractor.extract(ctx.BackupTarPath);
 }
 
@@ -103,7 +104,7 @@ QString joinParts(AppContext& ctx, RestoreUi& ui, const QString& tempFolder)
     for (const QFileInfo& file : QDir(tempFolder).entryInfoList(QDir::Files | QDir::Hidden))
         listSorted.insert(file.absoluteFilePath());
 
-    const QString compound = ctx.appPath(QStringLiteral("CompoundMessageOutput.wav"));
+    const QString compound = ctx.folders().compoundMessage();
     if (QFileInfo::exists(compound)) {
         QFile::setPermissions(compound, QFile::permissions(compound) | QFileDevice::WriteOwner);
         QFile::remove(compound);
@@ -114,8 +115,8 @@ QString joinParts(AppContext& ctx, RestoreUi& ui, const QString& tempFolder)
     // Each join's output goes to a folder of this process alone.
     QTemporaryDir scratchFolder;
     const QString scratch = scratchFolder.filePath(QStringLiteral("compound2.wav"));
-    const QString wavcat = ctx.appPath(QStringLiteral("wavcat"));
-    const QString beep = ctx.appPath(QStringLiteral("beep.wav"));
+    const QString wavcat = ctx.folders().wavcatProgram();
+    const QString beep = ctx.folders().beepFile();
     const int parts = static_cast<int>(listSorted.size());
     int index = 1;
     for (auto part = std::next(listSorted.begin()); part != listSorted.end(); ++part) {
@@ -150,7 +151,7 @@ std::optional<bool> extractJoinAndSend(AppContext& ctx, RestoreUi& ui, const Cur
                                        const SubscriberChoice& target, const QString& objectId, const QTimeZone& zone)
 {
     ui.progress(QStringLiteral("Extracting the message's audio from the backup..."), 0, 0);
-    const QString tempFolder = ctx.appPath(QStringLiteral("TEMPMsgs"));
+    const QString tempFolder = ctx.folders().messageFilesFolder();
     const int extracted = extractMessageFiles(ctx, tempFolder, objectId);
     if (extracted < 1)
         return std::nullopt;

@@ -3,8 +3,8 @@
 #include "components/MailSession.h"
 #include "components/MimeMessage.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
-#include "support/ErrorReport.h"
 #include "support/Log.h"
 
 #include <QCoreApplication>

@@ -3,12 +3,13 @@
 #include "browse/LocalExtraction.h"
 #include "browse/SubscriberViews.h"
 #include "import/BackupLoader.h"
+#include "import/OpenBackup.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
 #include "restore/QtRestoreUi.h"
 #include "shell/WindowLayout.h"
 #include "support/AboutBox.h"
-#include "support/ErrorReport.h"
 #include "support/Help.h"
 #include "support/Log.h"
 #include "support/UpdateCheck.h"
@@ -137,7 +138,7 @@ void frmMain::Form_Load()
 {
     auto step = [this](auto&& body) { runStep(body, [this](const Failure& f) { reportLoadError(f); }); };
 
-    if (!bCanCreateFiles(m_ctx.appFolder)) {
+    if (!bCanCreateFiles(m_ctx.folders().writableFolder())) {
         m_ctx.dialogs->message(QStringLiteral(
             "Unable to create log file data under this applications install folder.  Make sure you are running as an "
             "account that can create files in this location.  If you are running on Vista, be sure to use the 'run as "
@@ -147,7 +148,7 @@ void frmMain::Form_Load()
     }
     step([this] {
         if (m_ctx.log && !m_ctx.log->isOpen())
-            m_ctx.log->open(logFilePath(m_ctx.appFolder));
+            m_ctx.log->open(m_ctx.folders().logFile());
     });
     step([this] { m_form.bMovingSplitter = false; });
     step([this] { LoadSettings(); });

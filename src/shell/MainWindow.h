@@ -3,9 +3,9 @@
 // settings, the first open-backup dialog and import); every exit path runs ShutDown.
 
 #include "platform/AppContext.h"
+#include "platform/ErrorReport.h"
 #include "platform/Grid.h"
 #include "platform/MainFormState.h"
-#include "support/ErrorReport.h"
 
 #include <QMainWindow>
 

@@ -1,8 +1,8 @@
 #include "support/Help.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Processes.h"
-#include "support/ErrorReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@ namespace dw {
 
 QString helpFilePath(const AppContext& ctx)
 {
-    return QDir::toNativeSeparators(ctx.appPath(QStringLiteral("Help/Dredgewell.htm")));
+    return QDir::toNativeSeparators(ctx.folders().helpPage());
 }
 
 void LaunchHelp(AppContext& ctx, QWidget* /*owner*/)

@@ -38,14 +38,9 @@ void Log::WriteLogLine(const QString& text)
     m_file.flush();
 }
 
-QString logFilePath(const QString& appFolder)
+bool bCanCreateFiles(const QString& folder)
 {
-    return appFolder + QStringLiteral("/Logs/Dredgewell.log");
-}
-
-bool bCanCreateFiles(const QString& appFolder)
-{
-    const QString path = appFolder + QStringLiteral("/WEXLOR_DIDErivez_Test_temp.txt");
+    const QString path = folder + QStringLiteral("/WEXLOR_DIDErivez_Test_temp.txt");
     QFile file(path);
     if (file.exists()) {
         file.setPermissions(file.permissions() | QFileDevice::WriteOwner);

@@ -36,11 +36,8 @@ private:
 // (2026-03-29T03:00:00.000+02:00), so lines of runs in other zones or seasons still compare.
 QString logTimeStamp(const QDateTime& when);
 
-// The log's place under the app folder.
-QString logFilePath(const QString& appFolder);
-
-// The start-up check: a test file in the app folder (the folder the program writes to) can be
+// The start-up check: a test file in the folder the program writes to can be
 // created, written, closed and deleted.
-bool bCanCreateFiles(const QString& appFolder);
+bool bCanCreateFiles(const QString& folder);
 
 } // namespace dw

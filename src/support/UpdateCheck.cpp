@@ -2,8 +2,8 @@
 
 #include "platform/AnsiCodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Processes.h"
-#include "support/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QSettings>

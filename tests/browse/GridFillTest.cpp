@@ -1,8 +1,8 @@
 #include "browse/GridFill.h"
 
+#include "platform/ErrorReport.h"
 #include "platform/Grid.h"
 #include "platform/RecordSet.h"
-#include "support/ErrorReport.h"
 
 #include "TestContext.h"
 

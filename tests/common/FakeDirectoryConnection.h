@@ -2,8 +2,8 @@
 // A scriptable stand-in for the server's directory database: records every statement with its bound
 // values and answers from rules (first rule whose text occurs in the statement wins).
 
+#include "platform/ErrorReport.h"
 #include "remote/DirectoryConnection.h"
-#include "support/ErrorReport.h"
 
 #include <QList>
 #include <optional>

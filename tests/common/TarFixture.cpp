@@ -1,6 +1,7 @@
 #include "TarFixture.h"
 
 #include "components/ArchiveExtractor.h"
+#include "store/ArchiveMemberIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ int extractFresh(const QString& tarPath, const QString& folder, const QString& p
     x.setExtractionFolder(folder);
     x.setOption(1);
     x.setPattern(pattern);
-    x.setMemberIndexStore(indexStore);
+    x.setMemberIndex(memberIndexOf(indexStore));
     return x.extract(tarPath);
 }
 

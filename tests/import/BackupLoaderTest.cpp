@@ -1,7 +1,8 @@
 #include "import/BackupLoader.h"
-#include "import/MessageStore.h"
+#include "import/OpenBackup.h"
 #include "import/ProgressWindow.h"
 #include "shell/MainWindow.h"
+#include "store/MessageStore.h"
 
 #include "DumpFixture.h"
 #include "TarFixture.h"

@@ -1,5 +1,5 @@
+#include "platform/ErrorReport.h"
 #include "platform/Grid.h"
-#include "support/ErrorReport.h"
 
 #include "TestContext.h"
 

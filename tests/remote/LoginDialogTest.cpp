@@ -373,8 +373,8 @@ TEST_F(LoginDialog, WithoutTheServersDriverTheOdbcRefusalReachesTheLongMessage)
 
 TEST_F(LoginDialog, HelpOpensTheHelpPage)
 {
-    QDir().mkpath(tc.ctx.appPath(QStringLiteral("Help")));
-    QFile(tc.ctx.appPath(QStringLiteral("Help/Dredgewell.htm"))).open(QIODevice::WriteOnly);
+    QDir().mkpath(tc.ctx.folders().shipped(QStringLiteral("Help")));
+    QFile(tc.ctx.folders().helpPage()).open(QIODevice::WriteOnly);
     frmRemoteConnection d(tc.ctx);
     d.cmdHelp->click();
     ASSERT_EQ(tc.processes.opened.size(), 1);

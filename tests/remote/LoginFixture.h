@@ -86,7 +86,7 @@ protected:
             registry().SetValue(kTesselKey, name, int(ValueType::String), value);
     }
 
-    QString serverInfoPath() const { return tc.ctx.appPath(QStringLiteral("ServerInfo.mdb")); }
+    QString serverInfoPath() const { return tc.ctx.folders().savedLogins(); }
     // Rows of the saved-login store, "ServerName|WindowsLoginName|LoginName|Port|PWHash" each.
     QStringList savedRows()
     {

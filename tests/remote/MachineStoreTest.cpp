@@ -1,7 +1,7 @@
 #include "TestContext.h"
 
+#include "platform/ErrorReport.h"
 #include "remote/MachineStore.h"
-#include "support/ErrorReport.h"
 
 #include <QFile>
 

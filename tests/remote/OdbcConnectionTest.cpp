@@ -3,10 +3,10 @@
 #include "TestContext.h"
 
 #include "browse/GridFill.h"
+#include "platform/ErrorReport.h"
 #include "platform/SqliteDb.h"
 #include "remote/OdbcConnection.h"
 #include "remote/RemoteDB.h"
-#include "support/ErrorReport.h"
 
 #include <QDateTime>
 #include <QFile>

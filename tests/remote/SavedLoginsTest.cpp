@@ -253,7 +253,7 @@ TEST_F(SavedLogins, StoreOfAnOlderLayoutIsReplacedByTheTemplate)
 TEST_F(SavedLogins, WithoutAUsableTemplateTheDialogStillOpensWithTheRegistryValues)
 {
     setRegistry({{QStringLiteral("ServerName"), QStringLiteral("voice1")}, {QStringLiteral("Port"), QStringLiteral("20533")}});
-    const QString clean = tc.ctx.appPath(QStringLiteral("ServerInfo_clean.mdb"));
+    const QString clean = tc.ctx.folders().savedLoginsTemplate();
 
     QFile::remove(clean);
     auto missing = openDialog();

@@ -86,7 +86,7 @@ TEST(EndToEnd, AnImportedMessageIsRestoredWithItsPartsJoined)
                       {"quorvel/messages/" + id + "_part2.wav", part2},
                       {"quorvel/messages/" + id + "_part1.wav", part1},
                       {"quorvel/messages/aaaabbbbccccdddd_part1.wav", tone(folder, 800, 300)}});
-    QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), tc.ctx.appPath(QStringLiteral("wavcat")));
+    QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), tc.ctx.folders().wavcatProgram());
     tc.processes.runForReal = true;
 
     frmMain window(tc.ctx);
@@ -127,7 +127,7 @@ TEST(EndToEnd, AnImportedMessageIsRestoredWithItsPartsJoined)
     EXPECT_EQ(headerFields(mails[0].data).mid(0, expected.size()), expected);
 
     std::vector<short> joined = samplesOf(folder, part1);
-    for (const auto& piece : {readSamples(tc.ctx.appPath(QStringLiteral("beep.wav"))), samplesOf(folder, part2)}) {
+    for (const auto& piece : {readSamples(tc.ctx.folders().beepFile()), samplesOf(folder, part2)}) {
         ASSERT_FALSE(piece.empty());
         joined.insert(joined.end(), piece.begin(), piece.end());
     }

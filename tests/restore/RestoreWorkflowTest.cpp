@@ -49,7 +49,7 @@ public:
         ctx().mailSession->setTimeouts({1000, 1, 4000});
         ctx().cnRemoteDB = directory;
         ctx().BackupTarPath = tc.dir.filePath(QStringLiteral("backup.tar"));
-        QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), ctx().appPath(QStringLiteral("wavcat")));
+        QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), ctx().folders().wavcatProgram());
         tc.processes.runForReal = true;
         tc.dialogs.onMessage = [this](const ShownMessage&) { boxesOverProgress += ui.progressShowing ? 1 : 0; };
     }
@@ -258,11 +258,11 @@ TEST_F(RestoreWorkflow, JoinsPartsInSortedOrderWithBeepsBetween)
     EXPECT_EQ(tc.dialogs.texts(), QStringList{"Message sent"});
     ASSERT_EQ(tc.processes.runs.size(), 2);
     const QString temp = tc.dir.filePath(QStringLiteral("TEMPMsgs"));
-    const QString compound = ctx().appPath(QStringLiteral("CompoundMessageOutput.wav"));
-    const QString beep = ctx().appPath(QStringLiteral("beep.wav"));
+    const QString compound = ctx().folders().compoundMessage();
+    const QString beep = ctx().folders().beepFile();
     for (int i = 0; i < 2; ++i) {
         const auto& run = tc.processes.runs[i];
-        EXPECT_EQ(run.program, ctx().appPath(QStringLiteral("wavcat")));
+        EXPECT_EQ(run.program, ctx().folders().wavcatProgram());
         ASSERT_EQ(run.arguments.size(), 4);
         EXPECT_EQ(run.arguments.mid(0, 3),
                   (QStringList{compound, beep, temp + "/" + ObjectId + (i == 0 ? "_B.wav" : "_c.wav")}));
@@ -293,7 +293,7 @@ TEST_F(RestoreWorkflow, JoinsPartsInSortedOrderWithBeepsBetween)
 
 TEST_F(RestoreWorkflow, WithoutWavcatTheLaterPartsAreLeftOut)
 {
-    QFile::remove(ctx().appPath(QStringLiteral("wavcat")));
+    QFile::remove(ctx().folders().wavcatProgram());
     const QByteArray a = part(800, 440);
     writeBackup({{"m/" + ObjectId.toUtf8() + "_1.wav", a}, {"m/" + ObjectId.toUtf8() + "_2.wav", part(900, 500)}});
 

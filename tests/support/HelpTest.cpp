@@ -27,7 +27,7 @@ TEST(Help, OpensThePageWithTheDesktopFromTheMenu)
     dw::test::application();
     TestContext t(false);
     ASSERT_TRUE(QDir(t.ctx.appFolder).mkpath("Help"));
-    QFile page(t.ctx.appPath("Help/Dredgewell.htm"));
+    QFile page(t.ctx.folders().helpPage());
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.close();
 

@@ -1,4 +1,5 @@
-#include "support/ErrorReport.h"
+#include "platform/AppFolders.h"
+#include "platform/ErrorReport.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -39,10 +40,10 @@ TEST(Log, WritesLinesWithCrLfAndNeverFailsWithoutAFile)
     closed.WriteLogLine("nowhere to go"); // returns normally
 
     Log log;
-    ASSERT_TRUE(log.open(logFilePath(dir.path())));
+    ASSERT_TRUE(log.open(AppFolders::decide(dir.path()).logFile()));
     log.WriteLogLine("(error) something failed");
     log.WriteLogLine("[debug] detail");
-    QFile file(logFilePath(dir.path()));
+    QFile file(AppFolders::decide(dir.path()).logFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     // Every line, the start line included, begins with its time and offset from UTC.

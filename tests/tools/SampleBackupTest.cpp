@@ -3,8 +3,8 @@
 #include "TestContext.h"
 #include "WavFiles.h"
 #include "import/BackupLoader.h"
-#include "import/MessageStore.h"
 #include "platform/SqliteDb.h"
+#include "store/MessageStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "platform/SqliteDb.h"
 #include "TarFixture.h"
+#include "platform/SqliteDb.h"
 
 #include <QDir>
 #include <QFile>

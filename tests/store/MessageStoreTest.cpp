@@ -1,5 +1,5 @@
-#include "import/MessageStore.h"
-#include "support/ErrorReport.h"
+#include "platform/ErrorReport.h"
+#include "store/MessageStore.h"
 
 #include "TestContext.h"
 

@@ -1,4 +1,4 @@
-#include "support/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 namespace dw {
 

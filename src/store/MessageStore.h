@@ -1,12 +1,16 @@
 #pragma once
-// The message store: one SQLite file per opened backup (MessageMDBs/ + backup file name + ".MDB"), made
-// from the empty template. The import appends through MessageStoreWriter; everything else reads it.
+// The message store: one SQLite file per opened backup (AppFolders::messageStore), made from the empty
+// template. The import appends through MessageStoreWriter; everything else reads it through
+// MessageStoreReader.
 
 #include "platform/AppContext.h"
 #include "platform/SqliteDb.h"
+#include "store/Transaction.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace dw {
 
@@ -14,12 +18,6 @@ namespace dw {
 // and makes it the current store (ctx.MessageStoreConnectString). Reports failures in message boxes;
 // returns whether a fresh store is in place.
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName);
-
-// The number of Messages rows the store holds (committed ones only).
-double countStoredMessages(const QString& storePath);
-
-// The store's path for a backup file name.
-QString messageStorePath(const AppContext& ctx, const QString& backupFileName);
 
 // One Messages row, columns in the order the import fills them.
 struct StoredMessage {
@@ -64,7 +62,7 @@ private:
     SqliteStatement m_findUser;
     SqliteStatement m_addUser;
     SqliteStatement m_addMessage;
-    bool m_inTransaction = false;
+    std::optional<Transaction> m_batch;
     int m_rowsInBatch = 0;
 };
 

@@ -1,12 +1,10 @@
-#include "import/MessageStore.h"
+#include "store/MessageStore.h"
 
 #include "platform/Dialogs.h"
-#include "support/ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <sqlite3.h>
 
 namespace dw {
 
@@ -24,16 +22,11 @@ void reportStoreError(AppContext& ctx, const Failure& failure)
 
 } // namespace
 
-QString messageStorePath(const AppContext& ctx, const QString& backupFileName)
-{
-    return ctx.appPath(QStringLiteral("MessageMDBs/")) + backupFileName + QStringLiteral(".MDB");
-}
-
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName)
 {
-    const QString folder = ctx.appPath(QStringLiteral("MessageMDBs"));
-    const QString storePath = messageStorePath(ctx, backupFileName);
-    const QString templatePath = ctx.appPath(QStringLiteral("EmptyMessages.mdb"));
+    const QString folder = ctx.folders().messageStoreFolder();
+    const QString storePath = ctx.folders().messageStore(backupFileName);
+    const QString templatePath = ctx.folders().emptyMessageStoreTemplate();
     const auto report = [&ctx](const Failure& failure) { reportStoreError(ctx, failure); };
 
     runStep([&] {
@@ -88,10 +81,8 @@ MessageStoreWriter::~MessageStoreWriter()
 
 void MessageStoreWriter::beginIfNeeded()
 {
-    if (!m_inTransaction) {
-        m_db.exec(QStringLiteral("BEGIN"));
-        m_inTransaction = true;
-    }
+    if (!m_batch)
+        m_batch.emplace(m_db);
 }
 
 bool MessageStoreWriter::hasUser(const QString& smtpAddress)
@@ -120,24 +111,16 @@ void MessageStoreWriter::addMessage(const StoredMessage& m)
 void MessageStoreWriter::commit()
 {
     m_rowsInBatch = 0;
-    if (!m_inTransaction)
+    if (!m_batch)
         return;
-    m_inTransaction = false;
-    // A full disk can make SQLite roll the whole batch back itself; there is nothing left to commit then.
-    if (sqlite3_get_autocommit(m_db.handle()))
-        return;
+    // A failed commit rolls the batch back; the next row starts a new one.
     try {
-        m_db.exec(QStringLiteral("COMMIT"));
-    } catch (const Failure&) {
-        // A refused commit leaves the batch open: end it, so the store keeps only whole batches.
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_batch->commit();
+    } catch (...) {
+        m_batch.reset();
         throw;
     }
-}
-
-double countStoredMessages(const QString& storePath)
-{
-    return SqliteDb(storePath).query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toDouble();
+    m_batch.reset();
 }
 
 } // namespace dw

@@ -1,6 +1,8 @@
-#include "shell/CommandLine.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleDialogs.h"
 
 #include "import/BackupLoader.h"
+#include "import/OpenBackup.h"
 #include "platform/SqliteDb.h"
 
 #include "DumpFixture.h"

@@ -1,14 +1,12 @@
 #pragma once
 // dredgewell-cli: the program's import and views without a window, for scripts and tests.
-//   import BACKUP.tar     imports the backup into its store in the app folder; summary on standard
-//                         output, progress on standard error
+//   import BACKUP.tar     imports the backup into its store; summary on standard output, progress on
+//                         standard error
 //   owners                owners of the backup imported last, one tab-separated row each
 //   messages ADDRESS      that owner's messages, one tab-separated row each
 //   extract OBJECTID      that message's files into the work folder; the folder and the count,
 //                         tab-separated, on standard output
-// A subcommand is one row of the table in CommandLine.cpp.
-
-#include "platform/Dialogs.h"
+// Each command is one file of this folder and one row of the table in CommandLine.cpp.
 
 #include <QStringList>
 #include <QTextStream>
@@ -20,16 +18,5 @@ struct AppContext;
 // Runs one command line (arguments without the program name); returns the exit status: 0 on
 // success, 1 when the command failed, 2 for a wrong command line.
 int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
-
-// Message boxes become lines on a stream; there is no file dialog.
-class ConsoleDialogs : public Dialogs {
-public:
-    explicit ConsoleDialogs(QTextStream& err) : m_err(err) {}
-    MsgAnswer message(const QString& text, MsgButtons buttons, const QString& title) override;
-    QString openFile(const OpenFileRequest&) override { return QString(); }
-
-private:
-    QTextStream& m_err;
-};
 
 } // namespace dw

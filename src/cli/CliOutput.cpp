@@ -1,0 +1,69 @@
+#include "cli/CliOutput.h"
+
+#include "import/BackupLoader.h"
+#include "platform/AppContext.h"
+#include "platform/ErrorReport.h"
+#include "store/MessageStoreReader.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace dw {
+
+int fail(QTextStream& err, const QString& message)
+{
+    err << "dredgewell-cli: " << message << Qt::endl;
+    return 1;
+}
+
+void printRows(RecordSet& rows, QTextStream& out)
+{
+    for (bool any = rows.moveFirst(); any && !rows.eof(); rows.moveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rows.fieldCount(); ++i) {
+            const QVariant value = rows.value(i);
+            QString text = value.typeId() == QMetaType::QDateTime
+                               ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               : value.toString();
+            text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            fields.append(text);
+        }
+        out << fields.join(QLatin1Char('\t')) << '\n';
+    }
+    out.flush();
+}
+
+std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
+{
+    const QString backup = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    if (backup.isEmpty()) {
+        fail(err, QStringLiteral("no backup has been imported yet; run: dredgewell-cli import BACKUP.tar"));
+        return std::nullopt;
+    }
+    const QString store = ctx.folders().messageStore(QFileInfo(backup).fileName());
+    if (!QFileInfo::exists(store)) {
+        fail(err, QStringLiteral("the message store of %1 is missing (%2); import the backup again").arg(backup, store));
+        return std::nullopt;
+    }
+    return store;
+}
+
+int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(MessageStoreReader&)>& read,
+                       QTextStream& out, QTextStream& err)
+{
+    const std::optional<QString> store = lastStore(ctx, err);
+    if (!store)
+        return 1;
+    try {
+        MessageStoreReader reader(*store);
+        RecordSet rows = read(reader);
+        printRows(rows, out);
+        return 0;
+    } catch (const Failure& failure) {
+        return fail(err, QStringLiteral("cannot read %1: %2").arg(*store, failure.description()));
+    }
+}
+
+} // namespace dw

@@ -1,0 +1,31 @@
+#pragma once
+// What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, and the
+// store of the backup imported last.
+
+#include "platform/RecordSet.h"
+
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+#include <optional>
+
+namespace dw {
+
+struct AppContext;
+class MessageStoreReader;
+
+// "dredgewell-cli: " + message on err; returns the status of a failed command (1).
+int fail(QTextStream& err, const QString& message);
+
+// One row per record; tabs and line breaks inside values would break the rows, so they become spaces.
+void printRows(RecordSet& rows, QTextStream& out);
+
+// The store of the backup imported last, or nothing (with the reason on err).
+std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
+
+// Prints the rows read from the store of the backup imported last; returns the exit status.
+int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(MessageStoreReader&)>& read,
+                       QTextStream& out, QTextStream& err);
+
+} // namespace dw

@@ -1,0 +1,15 @@
+// dredgewell-cli messages ADDRESS: that owner's messages in the backup imported last.
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "store/MessageStoreReader.h"
+
+namespace dw {
+
+int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    const QString address = arguments.first();
+    return printFromLastStore(ctx, [&address](MessageStoreReader& store) { return store.messagesOf(address); },
+                              out, err);
+}
+
+} // namespace dw

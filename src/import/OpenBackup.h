@@ -1,0 +1,19 @@
+#pragma once
+// Opening a backup from the window: the open-file dialog, the import with its progress window, and the
+// summary.
+
+#include "platform/AppContext.h"
+#include "platform/MainFormState.h"
+
+#include <QTimeZone>
+
+class QWidget;
+
+namespace dw {
+
+// The open-backup dialog and, when a file is chosen, the whole import. mainWindow is disabled while
+// the import runs (null when there is no window). Message dates are shown in zone.
+void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
+                      const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+} // namespace dw

@@ -1,0 +1,55 @@
+#pragma once
+// Where the program's files are. Two kinds: what ships with the program (store templates, beep.wav,
+// the help page, wavcat), only read, and what the program writes (message stores, work folders, the
+// log, saved logins, the joined audio of the last restore). Every path to either kind comes from here,
+// so a different layout (an installed package, say) is decided in decide() alone.
+
+#include <QString>
+
+namespace dw {
+
+class AppFolders {
+public:
+    // The folders of a program whose executable lies in programFolder (no trailing separator). The
+    // program runs in place: what ships and what it writes are both beside the executable.
+    static AppFolders decide(const QString& programFolder);
+
+    // Folder of the shipped files; no trailing separator.
+    const QString& shippedFolder() const { return m_shipped; }
+    // Folder the program writes to; no trailing separator.
+    const QString& writableFolder() const { return m_writable; }
+    // shippedFolder() + "/" + name
+    QString shipped(const QString& name) const;
+    // writableFolder() + "/" + name
+    QString writable(const QString& name) const;
+
+    QString emptyMessageStoreTemplate() const { return shipped(QStringLiteral("EmptyMessages.mdb")); }
+    QString savedLoginsTemplate() const { return shipped(QStringLiteral("ServerInfo_clean.mdb")); }
+    QString beepFile() const { return shipped(QStringLiteral("beep.wav")); }
+    QString wavcatProgram() const { return shipped(QStringLiteral("wavcat")); }
+    QString helpPage() const { return shipped(QStringLiteral("Help/Dredgewell.htm")); }
+
+    // One message store per opened backup, named after the backup file.
+    QString messageStoreFolder() const { return writable(QStringLiteral("MessageMDBs")); }
+    QString messageStore(const QString& backupFileName) const;
+    // The dump taken out of the backup by the import.
+    QString dumpFolder() const { return writable(QStringLiteral("TempTAR")); }
+    // One message's extracted audio.
+    QString messageFilesFolder() const { return writable(QStringLiteral("TEMPMsgs")); }
+    QString logFile() const { return writable(QStringLiteral("Logs/Dredgewell.log")); }
+    QString savedLogins() const { return writable(QStringLiteral("ServerInfo.mdb")); }
+    QString compoundMessage() const { return writable(QStringLiteral("CompoundMessageOutput.wav")); }
+
+    // The machine-wide store of the last login (an INI file).
+    static QString machineStoreFile();
+    // The single-instance lock: the user's runtime folder, else the temporary folder.
+    static QString instanceLockFile();
+
+private:
+    AppFolders(QString shipped, QString writable) : m_shipped(std::move(shipped)), m_writable(std::move(writable)) {}
+
+    QString m_shipped;
+    QString m_writable;
+};
+
+} // namespace dw

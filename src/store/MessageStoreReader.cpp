@@ -1,0 +1,27 @@
+#include "store/MessageStoreReader.h"
+
+#include "store/StoreSchema.h"
+
+namespace dw {
+
+MessageStoreReader::MessageStoreReader(const QString& storePath) : m_db(storePath)
+{
+    checkMessageStoreVersion(m_db, storePath);
+}
+
+RecordSet MessageStoreReader::owners()
+{
+    return m_db.query(QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users"));
+}
+
+RecordSet MessageStoreReader::messagesOf(const QString& ownerAddress)
+{
+    return m_db.query(QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE"), {ownerAddress});
+}
+
+double MessageStoreReader::messageCount()
+{
+    return m_db.query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toDouble();
+}
+
+} // namespace dw

@@ -1,0 +1,28 @@
+#pragma once
+// Reading a message store: its owners and each owner's messages, for the window and the command line.
+
+#include "platform/RecordSet.h"
+#include "platform/SqliteDb.h"
+
+#include <QString>
+
+namespace dw {
+
+class MessageStoreReader {
+public:
+    // Opens the store. Throws Failure when it cannot be opened or was made by a newer program.
+    explicit MessageStoreReader(const QString& storePath);
+
+    // Every owner: Alias, DisplayName, SMTPAddress, in the store's own order.
+    RecordSet owners();
+    // Every column of the owner's messages, in the store's own order. Addresses compare without
+    // regard to letter case (after Unicode case folding), as owners are told apart.
+    RecordSet messagesOf(const QString& ownerAddress);
+    // The number of Messages rows the store holds (committed ones only).
+    double messageCount();
+
+private:
+    SqliteDb m_db;
+};
+
+} // namespace dw

@@ -1,0 +1,19 @@
+#pragma once
+// The message store's tables come from the empty template (install/EmptyMessages.sql), which records
+// their version in the file's user_version:
+//   1  Messages, Users (owners), BackupArchive and BackupArchiveMembers (the member index).
+// Stores made before the version was recorded (user_version 0) hold the same tables as version 1
+// (their address indexes may fold ASCII letters only; lookups name their collation, so both serve).
+
+#include <QString>
+
+namespace dw {
+
+class SqliteDb;
+
+inline constexpr int MessageStoreVersion = 1;
+
+// Throws Failure when the store was made by a newer program, whose tables this one may misread.
+void checkMessageStoreVersion(SqliteDb& db, const QString& storePath);
+
+} // namespace dw
