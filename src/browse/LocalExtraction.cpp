@@ -9,24 +9,33 @@
 #include "platform/Processes.h"
 #include "platform/WaitCursor.h"
 #include "store/ArchiveMemberIndex.h"
+#include "store/ObjectId.h"
 
 #include <QDir>
 #include <QUrl>
 
 namespace dw {
 
-ExtractedMessage extractMessageFiles(AppContext& ctx, const QString& objectId)
+ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId)
 {
-    ExtractedMessage result{ctx.folders().messageFilesFolder(), 0};
-    // Only this message's files may be in the folder afterwards.
-    PrepareFolder(result.folder, true);
-    ArchiveExtractor archive;
-    archive.setExtractionFolder(result.folder);
-    archive.setOption(1);
-    archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
-    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
-    result.count = archive.extract(ctx.BackupTarPath);
-    return result;
+    ExtractionOutcome outcome{ctx.folders().messageFilesFolder(), 0, {}};
+    if (!isUsableObjectId(objectId)) {
+        outcome.problem = invalidObjectIdText(objectId);
+        return outcome;
+    }
+    runStep([&] {
+        // Only this message's files may be in the folder afterwards.
+        PrepareFolder(outcome.folder, true);
+        ArchiveExtractor archive;
+        archive.setExtractionFolder(outcome.folder);
+        archive.setOption(1);
+        archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
+        archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
+        outcome.count = archive.extract(ctx.BackupTarPath);
+    }, [](const Failure&) {});
+    if (outcome.count < 1)
+        outcome.problem = QStringLiteral("No messages found in the tar file for that message.");
+    return outcome;
 }
 
 void cmdExtractWAVFile_Click(AppContext& ctx, const Grid& gridMessages)
@@ -43,20 +52,17 @@ void cmdExtractWAVFile_Click(AppContext& ctx, const Grid& gridMessages)
                                      gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID")))
                        .toString();
     }, ignore);
-    if (objectId.size() < MinimumObjectIdLength) {
-        ctx.dialogs->message(QStringLiteral("Invalid message objectID value found for that message:") + objectId);
-        return;
+    ExtractionOutcome extracted;
+    {
+        WaitCursor busy; // a backup without a usable member index is read from end to end
+        extracted = extractMessage(ctx, objectId);
     }
-    ExtractedMessage extracted;
-    WaitCursor busy; // a backup without a usable member index is read from end to end
-    runStep([&] { extracted = extractMessageFiles(ctx, objectId); }, ignore);
-    if (extracted.count > 0) {
-        // Without a file manager the user must still learn where the files are.
-        if (!ctx.processes->openWithDesktop(QUrl::fromLocalFile(extracted.folder)))
-            ctx.dialogs->message(QStringLiteral("The message's files are in this folder, which could not be opened: ")
-                                 + QDir::toNativeSeparators(extracted.folder));
-    } else
-        ctx.dialogs->message(QStringLiteral("No messages found in the tar file for that message."));
+    if (!extracted.problem.isEmpty())
+        ctx.dialogs->message(extracted.problem);
+    // Without a file manager the user must still learn where the files are.
+    else if (!ctx.processes->openWithDesktop(QUrl::fromLocalFile(extracted.folder)))
+        ctx.dialogs->message(QStringLiteral("The message's files are in this folder, which could not be opened: ")
+                             + QDir::toNativeSeparators(extracted.folder));
 }
 
 } // namespace dw

@@ -8,17 +8,17 @@ namespace dw {
 struct AppContext;
 class Grid;
 
-// Shortest message object id that is ever used to pick files.
-constexpr int MinimumObjectIdLength = 10;
-
-struct ExtractedMessage {
-    QString folder; // the work folder, emptied first
-    int count = 0;  // files extracted; 0 also when the extraction failed
+// What extracting one message gave.
+struct ExtractionOutcome {
+    QString folder;  // the work folder
+    int count = 0;   // files extracted
+    QString problem; // empty when files were extracted; otherwise the text the window shows
 };
 
-// Empties the work folder "TEMPMsgs" and extracts every member of BackupTarPath whose name contains
-// the id, using the member index of the current message store when it matches the backup.
-ExtractedMessage extractMessageFiles(AppContext& ctx, const QString& objectId);
+// The files of the message with this object id, without any dialog: empties the work folder
+// "TEMPMsgs" and extracts every member of BackupTarPath whose name contains the id, using the member
+// index of the current message store when it matches the backup. An id too short is refused.
+ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId);
 
 // The Extract button: the current message of gridMessages is extracted and its folder shown.
 void cmdExtractWAVFile_Click(AppContext& ctx, const Grid& gridMessages);

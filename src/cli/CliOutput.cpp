@@ -16,6 +16,11 @@ int fail(QTextStream& err, const QString& message)
     return 1;
 }
 
+int failToRead(QTextStream& err, const QString& store, const Failure& failure)
+{
+    return fail(err, QStringLiteral("cannot read %1: %2").arg(store, failure.description()));
+}
+
 void printRows(RecordSet& rows, QTextStream& out)
 {
     for (bool any = rows.moveFirst(); any && !rows.eof(); rows.moveNext()) {
@@ -62,7 +67,7 @@ int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(Mess
         printRows(rows, out);
         return 0;
     } catch (const Failure& failure) {
-        return fail(err, QStringLiteral("cannot read %1: %2").arg(*store, failure.description()));
+        return failToRead(err, *store, failure);
     }
 }
 

@@ -13,10 +13,14 @@
 namespace dw {
 
 struct AppContext;
+class Failure;
 class MessageStoreReader;
 
 // "dredgewell-cli: " + message on err; returns the status of a failed command (1).
 int fail(QTextStream& err, const QString& message);
+
+// "cannot read STORE: why" on err; returns 1.
+int failToRead(QTextStream& err, const QString& store, const Failure& failure);
 
 // One row per record; tabs and line breaks inside values would break the rows, so they become spaces.
 void printRows(RecordSet& rows, QTextStream& out);

@@ -5,7 +5,16 @@ namespace dw {
 MsgAnswer ConsoleDialogs::message(const QString& text, MsgButtons buttons, const QString&)
 {
     m_err << text << Qt::endl;
-    return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    // Nobody is there to answer: a question is never taken as agreed.
+    switch (buttons) {
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
+    case MsgButtons::OkCancel:
+        return MsgAnswer::Cancel;
+    case MsgButtons::Ok:
+        break;
+    }
+    return MsgAnswer::Ok;
 }
 
 } // namespace dw

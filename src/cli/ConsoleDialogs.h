@@ -1,5 +1,6 @@
 #pragma once
-// dredgewell-cli's message boxes: each one becomes a line on a stream; there is no file dialog.
+// dredgewell-cli's message boxes: each one becomes a line on a stream, and a question is answered No
+// (or Cancel), never Yes; there is no file dialog.
 
 #include "platform/Dialogs.h"
 

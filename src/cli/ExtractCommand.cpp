@@ -5,6 +5,9 @@
 #include "cli/Commands.h"
 #include "import/BackupLoader.h"
 #include "platform/AppContext.h"
+#include "platform/ErrorReport.h"
+#include "store/MessageStoreReader.h"
+#include "store/ObjectId.h"
 
 #include <QSettings>
 
@@ -13,16 +16,23 @@ namespace dw {
 int extractCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     const QString objectId = arguments.first();
-    if (objectId.size() < MinimumObjectIdLength)
-        return fail(err, QStringLiteral("Invalid message objectID value found for that message:") + objectId);
+    if (!isUsableObjectId(objectId))
+        return fail(err, invalidObjectIdText(objectId));
     const std::optional<QString> store = lastStore(ctx, err);
     if (!store)
         return 1;
+    // Only a message of that backup: any other id would pick whatever files happen to contain it.
+    try {
+        if (!MessageStoreReader(*store).message(objectId))
+            return fail(err, QStringLiteral("the backup imported last holds no message %1").arg(objectId));
+    } catch (const Failure& failure) {
+        return failToRead(err, *store, failure);
+    }
     ctx.MessageStoreConnectString = *store;
     ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
-    const ExtractedMessage extracted = extractMessageFiles(ctx, objectId);
-    if (extracted.count < 1)
-        return fail(err, QStringLiteral("No messages found in the tar file for that message."));
+    const ExtractionOutcome extracted = extractMessage(ctx, objectId);
+    if (!extracted.problem.isEmpty())
+        return fail(err, extracted.problem);
     out << extracted.folder << '\t' << extracted.count << Qt::endl;
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "components/ArchiveExtractor.h"
 #include "import/MessageParser.h"
-#include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Folders.h"
 #include "store/ArchiveMemberIndex.h"
@@ -46,10 +45,10 @@ QString importSummaryText(double totalMessages, int recordCount)
          + QString::number(recordCount) + QStringLiteral(" records read from the TAR file.");
 }
 
-void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, int& recordCount,
+void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, ImportOutcome& outcome,
                       DumpProgress* progress, const QTimeZone& zone)
 {
-    recordCount = 0;
+    outcome.recordCount = 0;
     const QString folder = ctx.folders().dumpFolder();
     PrepareFolder(folder, true);
 
@@ -63,7 +62,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     if (progress)
         archive.setProgress([progress](qint64 done, qint64 total) { progress->bytesRead(done, total); });
     if (archive.extract(tarPath) < 1) {
-        ctx.dialogs->message(QStringLiteral(
+        outcome.problems.append(QStringLiteral(
             "No tbl_BodyPart.data file found in that TAR file - make sure you select a TAR file created for "
             "message backups by the Quorvel process."));
         return;
@@ -71,15 +70,15 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
 
     QFile dump(extractedDump(folder));
     if (!dump.open(QIODevice::ReadOnly)) {
-        ctx.dialogs->message(QStringLiteral("The extracted tbl_BodyPart.data file could not be opened: ")
-                             + dump.errorString());
+        outcome.problems.append(QStringLiteral("The extracted tbl_BodyPart.data file could not be opened: ")
+                                + dump.errorString());
         return;
     }
     std::optional<Failure> storeFailure;
     runStep([&] {
         MessageStoreWriter store(ctx.MessageStoreConnectString);
         ImportTarget target{store, zone, form.TotalMessages};
-        recordCount = readBodyPartDump(dump, [&](QByteArrayView text) {
+        outcome.recordCount = readBodyPartDump(dump, [&](QByteArrayView text) {
             // A store that cannot be written ends the import; what was stored before stays.
             if (!storeFailure)
                 runStep([&] { ParseMessageRecord(target, text); }, [&](const Failure& f) { storeFailure = f; });
@@ -94,23 +93,23 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     // A failed write can take its whole open batch with it: the summary counts the rows the store holds.
     runStep([&] { form.TotalMessages = MessageStoreReader(ctx.MessageStoreConnectString).messageCount(); }, [](const Failure&) {});
     if (storeFailure)
-        ctx.dialogs->message(QStringLiteral("The message store could not be written (") + storeFailure->description()
-                             + QStringLiteral("). It keeps the messages stored before this happened."));
+        outcome.problems.append(QStringLiteral("The message store could not be written (") + storeFailure->description()
+                                + QStringLiteral("). It keeps the messages stored before this happened."));
 }
 
-int importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
-                 const QTimeZone& zone)
+ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
+                           const QTimeZone& zone)
 {
+    ImportOutcome outcome;
     // Without a fresh store the dump would be read into the store of the backup opened before. The
     // backup path goes with its store: Extract and Restore must not read a backup the grids do not show.
-    if (!StartNewMessageFile(ctx, QFileInfo(tarPath).fileName()))
-        return 0;
+    if (!StartNewMessageFile(ctx, QFileInfo(tarPath).fileName(), outcome.problems))
+        return outcome;
     ctx.BackupTarPath = tarPath;
     ctx.settings()->setValue(QLatin1String(LastBackupPathKey), tarPath);
-    int recordCount = 0;
-    ReadBodyPartFile(ctx, form, tarPath, recordCount, progress, zone);
+    ReadBodyPartFile(ctx, form, tarPath, outcome, progress, zone);
     runStep([&] { openOwners(ctx, form); }, [](const Failure&) {});
-    return recordCount;
+    return outcome;
 }
 
 } // namespace dw

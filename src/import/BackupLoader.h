@@ -5,18 +5,25 @@
 #include "platform/AppContext.h"
 #include "platform/MainFormState.h"
 
+#include <QStringList>
 #include <QTimeZone>
 
 namespace dw {
 
-// The import of a chosen backup, without dialog or window: makes its store the current one, reads the
-// dump into it and opens form.rsUsers on it. Returns the number of dump records read (0 when no store
-// could be made or the TAR holds no dump; the reasons are shown through ctx.dialogs).
-int importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
-                 const QTimeZone& zone);
+// What an import gave.
+struct ImportOutcome {
+    int recordCount = 0;  // dump records read; 0 when no store could be made or the TAR holds no dump
+    QStringList problems; // what went wrong, in the order it happened, as the texts the window shows
+};
 
-// Extracts the dump of the TAR into the TempTAR folder and reads it into the current store.
-void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, int& recordCount,
+// The import of a chosen backup, without dialog or window: makes its store the current one, reads the
+// dump into it, counts its messages into form.TotalMessages and opens form.rsUsers on it.
+ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
+                           const QTimeZone& zone);
+
+// Extracts the dump of the TAR into the TempTAR folder and reads it into the current store; the records
+// read and the problems go into outcome.
+void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, ImportOutcome& outcome,
                       DumpProgress* progress, const QTimeZone& zone);
 
 // The summary box's text, e.g. "1520 total messages found in backup, 1523 records read from the TAR file."

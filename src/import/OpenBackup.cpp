@@ -57,9 +57,11 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
     splash.showTopmost();
     BoxesEndProgress splashGoesFirst(ctx.dialogs, [&splash] { splash.hide(); });
     form.LastFolder = QFileInfo(chosen).absolutePath();
-    const int recordCount = importBackup(ctx, form, chosen, &splash, zone);
-    if (recordCount > 0)
-        ctx.dialogs->message(importSummaryText(form.TotalMessages, recordCount));
+    const ImportOutcome outcome = importBackup(ctx, form, chosen, &splash, zone);
+    for (const QString& problem : outcome.problems)
+        ctx.dialogs->message(problem);
+    if (outcome.recordCount > 0)
+        ctx.dialogs->message(importSummaryText(form.TotalMessages, outcome.recordCount));
     splash.hide();
     ctx.settings()->setValue(QStringLiteral("ApplicationSettings/LastFolderPath"), form.LastFolder);
 }

@@ -1,6 +1,5 @@
 #include "store/MessageStore.h"
 
-#include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 
 #include <QDir>
@@ -14,20 +13,20 @@ namespace {
 // batch is never a noticeable amount of work.
 constexpr int BatchRows = 1000;
 
-void reportStoreError(AppContext& ctx, const Failure& failure)
+QString storeErrorText(const Failure& failure)
 {
-    ctx.dialogs->message(numberedReport(QStringLiteral("(error) "), failure, QStringLiteral("StartNewMessageFile"),
-                                        OwnerKind::Module, QStringLiteral("modSonaraMessages")));
+    return numberedReport(QStringLiteral("(error) "), failure, QStringLiteral("StartNewMessageFile"), OwnerKind::Module,
+                          QStringLiteral("modSonaraMessages"));
 }
 
 } // namespace
 
-bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName)
+bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems)
 {
     const QString folder = ctx.folders().messageStoreFolder();
     const QString storePath = ctx.folders().messageStore(backupFileName);
     const QString templatePath = ctx.folders().emptyMessageStoreTemplate();
-    const auto report = [&ctx](const Failure& failure) { reportStoreError(ctx, failure); };
+    const auto report = [&problems](const Failure& failure) { problems.append(storeErrorText(failure)); };
 
     runStep([&] {
         if (!QDir(folder).exists() && !QDir().mkpath(folder))
@@ -35,7 +34,7 @@ bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName)
     }, report);
 
     if (!QFile::exists(templatePath)) {
-        ctx.dialogs->message(QStringLiteral("Can't find the empty messages MDB file - try reinstalling Dredgewell."));
+        problems.append(QStringLiteral("Can't find the empty messages MDB file - try reinstalling Dredgewell."));
         return false;
     }
     runStep([&] {

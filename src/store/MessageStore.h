@@ -9,15 +9,16 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace dw {
 
 // Replaces the store of the named backup (file-name part of its path) by a fresh copy of the template
-// and makes it the current store (ctx.MessageStoreConnectString). Reports failures in message boxes;
-// returns whether a fresh store is in place.
-bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName);
+// and makes it the current store (ctx.MessageStoreConnectString). Returns whether a fresh store is in
+// place; what went wrong is added to problems, as the texts the window shows.
+bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems);
 
 // One Messages row, columns in the order the import fills them.
 struct StoredMessage {

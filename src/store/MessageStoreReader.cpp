@@ -24,4 +24,19 @@ double MessageStoreReader::messageCount()
     return m_db.query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toDouble();
 }
 
+std::optional<StoredMessage> MessageStoreReader::message(const QString& objectId)
+{
+    RecordSet row = m_db.query(QStringLiteral("SELECT * FROM Messages WHERE MessageObjectID = ? LIMIT 1"), {objectId});
+    if (!row.moveFirst())
+        return std::nullopt;
+    const auto text = [&row](const char* column) { return row.value(QString::fromLatin1(column)).toString(); };
+    const auto flag = [&row](const char* column) { return row.value(QString::fromLatin1(column)).toBool(); };
+    return StoredMessage{text("ToAlias"),     text("ToAddress"),   text("ToDisplayName"),
+                         text("MessageObjectID"), text("FromAddress"), text("FromDisplayName"),
+                         row.value(QStringLiteral("ArrivalTime")).toDateTime(),
+                         text("MessageID"),   text("CallerANI"),   text("Subject"),
+                         flag("Read"),        flag("PriorityUrgent"), flag("SensitivityPrivate"),
+                         flag("IsSecure")};
+}
+
 } // namespace dw

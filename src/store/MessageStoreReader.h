@@ -3,8 +3,11 @@
 
 #include "platform/RecordSet.h"
 #include "platform/SqliteDb.h"
+#include "store/MessageStore.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace dw {
 
@@ -20,6 +23,9 @@ public:
     RecordSet messagesOf(const QString& ownerAddress);
     // The number of Messages rows the store holds (committed ones only).
     double messageCount();
+    // The stored row of the message with this object id (the first, should the id repeat); nothing
+    // when the store holds no such message.
+    std::optional<StoredMessage> message(const QString& objectId);
 
 private:
     SqliteDb m_db;

@@ -202,3 +202,30 @@ TEST(LocalExtraction, AChangedBackupIsScannedAgainInsteadOfReadByAStaleIndex)
     EXPECT_EQ(indexedMembers(), 3); // the scan listed the new backup
     EXPECT_TRUE(f.t.dialogs.shown.isEmpty());
 }
+
+TEST(ExtractMessage, GivesItsOutcomeForAnObjectIdWithoutAnyDialog)
+{
+    ExtractionFixture f;
+    const struct {
+        const char* objectId;
+        int count;
+        QString problem;
+        QStringList files;
+    } cases[] = {
+        {"AAAAAAAAAA01", 2, {}, {"AAAAAAAAAA01_part1.wav", "aaaaaaaaaa01_part2.WAV"}},
+        {"CCCCCCCCCC01", 0, NothingFound, {}},
+        {"AAAAAAAAA", 0, InvalidId + "AAAAAAAAA", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objectId);
+        const ExtractionOutcome outcome = extractMessage(f.t.ctx, c.objectId);
+        EXPECT_EQ(outcome.folder, f.workFolder());
+        EXPECT_EQ(outcome.count, c.count);
+        EXPECT_EQ(outcome.problem, c.problem);
+        if (c.count > 0) {
+            EXPECT_EQ(f.workFiles(), c.files);
+        }
+    }
+    EXPECT_TRUE(f.t.dialogs.shown.isEmpty());
+    EXPECT_TRUE(f.t.processes.opened.isEmpty()); // showing the folder is the window's part
+}

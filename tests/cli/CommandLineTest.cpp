@@ -150,7 +150,25 @@ TEST(CommandLine, ExtractTakesOneMessagesFilesFromTheBackupImportedLast)
     EXPECT_TRUE(none.err.contains("No messages found in the tar file for that message.")) << none.err.toStdString();
     EXPECT_TRUE(QDir(folder).isEmpty());
 
+    // Only a message of that backup: a part of an id would pick another message's files.
+    const CliRun notStored = run(t, {"extract", "0000000001AAA"});
+    EXPECT_EQ(notStored.status, 1);
+    EXPECT_TRUE(notStored.err.contains("the backup imported last holds no message 0000000001AAA"))
+        << notStored.err.toStdString();
+
     const CliRun shortId = run(t, {"extract", "000000001"});
     EXPECT_EQ(shortId.status, 1);
     EXPECT_TRUE(shortId.err.contains("Invalid message objectID value found for that message:000000001"));
+}
+
+TEST(ConsoleDialogs, PrintsEveryBoxAndNeverAnswersAQuestionWithYes)
+{
+    QString err;
+    QTextStream errStream(&err);
+    ConsoleDialogs console(errStream);
+    EXPECT_EQ(console.message("Restore the message?", MsgButtons::YesNo, {}), MsgAnswer::No);
+    EXPECT_EQ(console.message("Go on?", MsgButtons::OkCancel, {}), MsgAnswer::Cancel);
+    EXPECT_EQ(console.message("Done.", MsgButtons::Ok, {}), MsgAnswer::Ok);
+    errStream.flush();
+    EXPECT_EQ(err, "Restore the message?\nGo on?\nDone.\n");
 }

@@ -290,18 +290,20 @@ TEST(ReadBodyPartFile, AStoreThatFailsMidwayKeepsWhatWasStoredAndSaysSo)
     application();
     TestContext t;
     const QString tar = writeBackup(t, "full.tar", smallDump());
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "full.tar"));
+    QStringList problems;
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "full.tar", problems));
     // The store refuses its second message, as a full disk would.
     SqliteDb(t.ctx.MessageStoreConnectString)
         .exec("CREATE TRIGGER full BEFORE INSERT ON Messages WHEN (SELECT COUNT(*) FROM Messages) >= 1 "
               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
     MainFormState form;
-    int recordCount = -1;
-    ReadBodyPartFile(t.ctx, form, tar, recordCount, nullptr, Berlin);
-    EXPECT_EQ(recordCount, 2); // the reading stopped at the record that could not be stored
+    ImportOutcome outcome;
+    ReadBodyPartFile(t.ctx, form, tar, outcome, nullptr, Berlin);
+    EXPECT_EQ(outcome.recordCount, 2); // the reading stopped at the record that could not be stored
     EXPECT_EQ(form.TotalMessages, 1);
-    EXPECT_EQ(t.dialogs.texts(), QStringList{"The message store could not be written (database or disk is full). "
-                                             "It keeps the messages stored before this happened."});
+    EXPECT_EQ(outcome.problems, QStringList{"The message store could not be written (database or disk is full). "
+                                            "It keeps the messages stored before this happened."});
+    EXPECT_TRUE(t.dialogs.shown.isEmpty());
     EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
     EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), QStringList{"0000000001AAAA"});
 }
@@ -348,4 +350,37 @@ TEST(ConnectToTARFile, TheBackupPathChangesOnlyWithItsStore)
     openBackup(t, form, writeBackup(t, "second.tar", smallDump()));
     EXPECT_EQ(t.ctx.BackupTarPath, first);
     EXPECT_TRUE(t.ctx.MessageStoreConnectString.endsWith("/first.tar.MDB"));
+}
+
+TEST(ImportBackup, GivesItsOutcomeWithoutAnyDialog)
+{
+    // No window and nobody to answer: what the import found comes back to the caller, in order.
+    struct Case {
+        const char* name;
+        std::function<QString(TestContext&)> prepare;
+        int records;
+        QStringList problems;
+        double messages;
+    } cases[] = {
+        {"a whole backup", [](TestContext& t) { return writeBackup(t, "whole.tar", smallDump()); }, 5, {}, 3},
+        {"no dump in the TAR", [](TestContext& t) {
+             const QString path = t.appFolder() + "/nodump.tar";
+             writeTar(path, {{"audio/0000000001AAAA_1.wav", "RIFF"}});
+             return path;
+         }, 0, {NoDump}, 0},
+        {"no store template", [](TestContext& t) {
+             QFile::remove(t.appFolder() + "/EmptyMessages.mdb");
+             return writeBackup(t, "whole.tar", smallDump());
+         }, 0, {"Can't find the empty messages MDB file - try reinstalling Dredgewell."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext t;
+        MainFormState form;
+        const ImportOutcome outcome = importBackup(t.ctx, form, c.prepare(t), nullptr, Berlin);
+        EXPECT_EQ(outcome.recordCount, c.records);
+        EXPECT_EQ(outcome.problems, c.problems);
+        EXPECT_EQ(form.TotalMessages, c.messages);
+        EXPECT_TRUE(t.dialogs.shown.isEmpty());
+    }
 }

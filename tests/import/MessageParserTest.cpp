@@ -29,7 +29,8 @@ struct Imported {
 Imported import(const QList<QByteArray>& texts)
 {
     TestContext t;
-    EXPECT_TRUE(StartNewMessageFile(t.ctx, "parser.tar"));
+    QStringList problems;
+    EXPECT_TRUE(StartNewMessageFile(t.ctx, "parser.tar", problems));
     Imported result;
     {
         MessageStoreWriter store(t.ctx.MessageStoreConnectString);

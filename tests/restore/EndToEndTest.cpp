@@ -90,7 +90,7 @@ TEST(EndToEnd, AnImportedMessageIsRestoredWithItsPartsJoined)
     tc.processes.runForReal = true;
 
     frmMain window(tc.ctx);
-    ASSERT_EQ(importBackup(tc.ctx, window.form(), backup, nullptr, zone), 2);
+    ASSERT_EQ(importBackup(tc.ctx, window.form(), backup, nullptr, zone).recordCount, 2);
     tc.ctx.BackupTarPath = backup;
     window.FillSubscriberGrid();
     Grid& messages = window.gridMessages();

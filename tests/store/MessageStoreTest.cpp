@@ -29,25 +29,27 @@ int owners(const QString& storePath)
 TEST(StartNewMessageFile, CreatesTheFolderAndReplacesAnEarlierStoreOfTheSameName)
 {
     TestContext t;
+    QStringList problems;
     ASSERT_FALSE(QDir(t.appFolder() + "/MessageMDBs").exists());
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar", problems));
     const QString store = t.appFolder() + "/MessageMDBs/week12.tar.MDB";
     EXPECT_EQ(t.ctx.MessageStoreConnectString, store);
     addOwner(store, "a@corp.example");
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "other.tar"));
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "other.tar", problems));
     addOwner(t.ctx.MessageStoreConnectString, "b@corp.example");
 
     // Opening week12.tar again starts from an empty copy; the other backup's store is untouched.
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar", problems));
     EXPECT_EQ(owners(store), 0);
     EXPECT_EQ(owners(t.appFolder() + "/MessageMDBs/other.tar.MDB"), 1);
-    EXPECT_TRUE(t.dialogs.shown.isEmpty());
+    EXPECT_TRUE(problems.isEmpty());
 }
 
 TEST(StartNewMessageFile, AJournalLeftByAnImportThatDiedIsNotPlayedIntoTheNewStore)
 {
     TestContext t;
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    QStringList problems;
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar", problems));
     const QString store = t.ctx.MessageStoreConnectString;
     addOwner(store, "earlier@corp.example");
     {
@@ -65,7 +67,7 @@ TEST(StartNewMessageFile, AJournalLeftByAnImportThatDiedIsNotPlayedIntoTheNewSto
         ASSERT_TRUE(QFile::copy(dying + "-journal", store + "-journal"));
     }
 
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar", problems));
     EXPECT_EQ(owners(store), 0);
     EXPECT_EQ(SqliteDb(store).query("PRAGMA integrity_check").value(0).toString(), "ok");
 }
@@ -73,28 +75,32 @@ TEST(StartNewMessageFile, AJournalLeftByAnImportThatDiedIsNotPlayedIntoTheNewSto
 TEST(StartNewMessageFile, MissingTemplateKeepsTheCurrentStore)
 {
     TestContext t(false);
+    QStringList problems;
     t.ctx.MessageStoreConnectString = "earlier";
-    EXPECT_FALSE(StartNewMessageFile(t.ctx, "week12.tar"));
-    EXPECT_EQ(t.dialogs.texts(), QStringList{"Can't find the empty messages MDB file - try reinstalling Dredgewell."});
+    EXPECT_FALSE(StartNewMessageFile(t.ctx, "week12.tar", problems));
+    EXPECT_EQ(problems, QStringList{"Can't find the empty messages MDB file - try reinstalling Dredgewell."});
     EXPECT_EQ(t.ctx.MessageStoreConnectString, "earlier");
+    EXPECT_TRUE(t.dialogs.shown.isEmpty()); // the window shows the problems, not the store
 }
 
 TEST(StartNewMessageFile, AStoreThatCannotBeReplacedIsReported)
 {
     TestContext t;
+    QStringList problems;
     // A folder in the store's place can neither be deleted as a file nor overwritten by the copy.
     ASSERT_TRUE(QDir().mkpath(t.appFolder() + "/MessageMDBs/week12.tar.MDB/inside"));
-    EXPECT_FALSE(StartNewMessageFile(t.ctx, "week12.tar"));
-    ASSERT_EQ(t.dialogs.shown.size(), 2);
-    for (const auto& shown : t.dialogs.shown)
-        EXPECT_TRUE(shown.text.startsWith("(error) 75 (")) << shown.text.toStdString();
-    EXPECT_TRUE(t.dialogs.shown[1].text.endsWith(") in procedure StartNewMessageFile of Module modSonaraMessages"));
+    EXPECT_FALSE(StartNewMessageFile(t.ctx, "week12.tar", problems));
+    ASSERT_EQ(problems.size(), 2);
+    for (const QString& shown : problems)
+        EXPECT_TRUE(shown.startsWith("(error) 75 (")) << shown.toStdString();
+    EXPECT_TRUE(problems[1].endsWith(") in procedure StartNewMessageFile of Module modSonaraMessages"));
 }
 
 TEST(MessageStoreWriter, RowsBeforeAFailureAreKept)
 {
     TestContext t;
-    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar"));
+    QStringList problems;
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar", problems));
     {
         MessageStoreWriter store(t.ctx.MessageStoreConnectString);
         store.addUser("a", "a@corp.example", "A");

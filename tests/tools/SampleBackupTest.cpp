@@ -45,7 +45,7 @@ TEST(SampleBackup, TheDemoBackupImportsWithEveryShapeItPromises)
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
     MainFormState form;
-    const int records = importBackup(t.ctx, form, tar, nullptr, QTimeZone("America/New_York"));
+    const int records = importBackup(t.ctx, form, tar, nullptr, QTimeZone("America/New_York")).recordCount;
     EXPECT_EQ(records, 21); // a greeting part without a message, then the messages
     EXPECT_EQ(form.TotalMessages, 20);
 
