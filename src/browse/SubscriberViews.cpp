@@ -6,6 +6,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Grid.h"
 #include "platform/RecordSet.h"
+#include "platform/Twips.h"
 #include "platform/WaitCursor.h"
 #include "store/MessageStoreReader.h"
 
@@ -33,8 +34,6 @@ const MessageColumn MessageColumns[14] = {
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
-
 // Text cells in the order they are written; the flags follow.
 const char* const TextKeys[] = {"MessageObjectID", "MessageID", "FromAddress", "FromDisplayName", "ToAddress",
                                 "ToDisplayName", "ArrivalTime", "Subject", "CallerANI"};
@@ -60,7 +59,7 @@ void designMessageGrid(Grid& grid, QTableWidget* table)
         grid.setCellProperty(Grid::CellText, 0, c, QString::fromLatin1(column.caption));
         grid.setColumnKey(c, QString::fromLatin1(column.key));
         grid.setColumnHidden(c, column.hidden);
-        table->setColumnWidth(c, column.widthTwips / TwipsPerPixel);
+        table->setColumnWidth(c, twipsToPixels(float(column.widthTwips)));
     }
 }
 

@@ -144,8 +144,10 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
             }
             buffer.ensure(used + ReadBlock);
             const qint64 got = dump.read(buffer.data() + used, ReadBlock);
-            if (got <= 0)
-                break; // end of the dump, or a read error: never read on from a failed stream
+            if (got < 0)
+                return recordCount; // a read error: never read on, and the record it cut short is no record
+            if (got == 0)
+                break; // end of the dump
             used += got;
             done += got;
             if (progress)

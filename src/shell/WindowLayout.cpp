@@ -4,16 +4,6 @@
 
 namespace dw {
 
-int twipsToPixels(float twips)
-{
-    return int(std::lround(twips / TwipsPerPixel));
-}
-
-float pixelsToTwips(int pixels)
-{
-    return float(pixels) * TwipsPerPixel;
-}
-
 PixelRect toPixels(const TwipRect& rect)
 {
     return {twipsToPixels(rect.left), twipsToPixels(rect.top), twipsToPixels(rect.width), twipsToPixels(rect.height)};

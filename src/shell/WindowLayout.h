@@ -3,20 +3,17 @@
 // the splitter and the buttons go for a window size and splitter position, and how a drag moves the
 // splitter. Pure functions; frmMain applies their results.
 
+#include "platform/Twips.h"
+
 #include <optional>
 
 namespace dw {
-
-constexpr float TwipsPerPixel = 15.0f;
 
 // Limits: the whole window, the left pane (splitter Left) and the right pane (Width - splitter Left).
 constexpr float MinWindowWidth = 13200;
 constexpr float MinWindowHeight = 5700;
 constexpr float MinLeftPane = 2000;
 constexpr float MinRightPane = 6300;
-
-int twipsToPixels(float twips);
-float pixelsToTwips(int pixels);
 
 struct TwipRect {
     float left = 0;

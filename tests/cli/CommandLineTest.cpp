@@ -8,6 +8,7 @@
 #include "DumpFixture.h"
 #include "TarFixture.h"
 #include "TestContext.h"
+#include "TestFiles.h"
 
 #include <QDir>
 
@@ -18,18 +19,12 @@ using namespace dw::test;
 
 namespace {
 
-QString writeBackup(const TestContext& t, const QString& name, bool withDump = true)
+// Three messages to two owners (one of them in two letter cases).
+QByteArray threeMessages()
 {
-    QDir().mkpath(t.appFolder() + "/in");
-    const QString path = t.appFolder() + "/in/" + name;
-    std::vector<TarMember> members{{"audio/0000000001AAAA_1.wav", "RIFF"}};
-    if (withDump)
-        members.push_back({"db/tbl_BodyPart.data",
-                           dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
-                                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"},
-                                   {"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}})});
-    writeTar(path, members);
-    return path;
+    return dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
+                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"},
+                   {"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}});
 }
 
 struct CliRun {
@@ -48,16 +43,10 @@ CliRun run(TestContext& t, const QStringList& arguments)
     return {status, out, err};
 }
 
-QStringList storeRows(const QString& store)
+// Every value of every owner and message, in the store's order.
+QStringList storeContents(const QString& store)
 {
-    QStringList result;
-    for (const char* sql : {"SELECT * FROM Users ORDER BY rowid", "SELECT * FROM Messages ORDER BY rowid"}) {
-        RecordSet rs = SqliteDb(store).query(sql);
-        for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext())
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                result.append(rs.value(i).toString());
-    }
-    return result;
+    return storeRows(store, "SELECT * FROM Users ORDER BY rowid") + storeRows(store, "SELECT * FROM Messages ORDER BY rowid");
 }
 
 } // namespace
@@ -67,15 +56,15 @@ TEST(CommandLine, ImportGivesTheWindowsStoreAndSummaryThenListsOwnersAndMessages
     application();
     TestContext window;
     MainFormState form;
-    window.dialogs.files.push_back(writeBackup(window, "week12.tar"));
+    window.dialogs.files.push_back(writeBackup(window, "week12.tar", threeMessages()));
     ConnectToTARFile(window.ctx, form, nullptr, QTimeZone::systemTimeZone());
 
     TestContext t;
-    const CliRun imported = run(t, {"import", writeBackup(t, "week12.tar")});
+    const CliRun imported = run(t, {"import", writeBackup(t, "week12.tar", threeMessages())});
     EXPECT_EQ(imported.status, 0);
     EXPECT_EQ(imported.out, window.dialogs.texts().value(0) + "\n");
     EXPECT_EQ(imported.out, "3 total messages found in backup, 3 records read from the TAR file.\n");
-    EXPECT_EQ(storeRows(t.appFolder() + "/MessageMDBs/week12.tar.MDB"), storeRows(window.ctx.MessageStoreConnectString));
+    EXPECT_EQ(storeContents(t.appFolder() + "/MessageMDBs/week12.tar.MDB"), storeContents(window.ctx.MessageStoreConnectString));
 
     const CliRun owners = run(t, {"owners"});
     EXPECT_EQ(owners.status, 0);
@@ -103,7 +92,7 @@ TEST(CommandLine, ErrorsSayWhatIsWrongWithANonZeroStatus)
         {"missing argument", [](const TestContext&) { return QStringList{"import"}; }, 2, "import takes 1 argument(s)"},
         {"missing file", [](const TestContext& t) { return QStringList{"import", t.appFolder() + "/none.tar"}; }, 1,
          "none.tar: no such file"},
-        {"no dump", [](const TestContext& t) { return QStringList{"import", writeBackup(t, "x.tar", false)}; }, 1,
+        {"no dump", [](const TestContext& t) { return QStringList{"import", writeBackup(t, "x.tar", std::nullopt)}; }, 1,
          "No tbl_BodyPart.data file found in that TAR file"},
         {"store cannot be written",
          [](const TestContext& t) {
@@ -111,7 +100,7 @@ TEST(CommandLine, ErrorsSayWhatIsWrongWithANonZeroStatus)
              SqliteDb(t.appFolder() + "/EmptyMessages.mdb")
                  .exec("CREATE TRIGGER full BEFORE INSERT ON Messages WHEN (SELECT COUNT(*) FROM Messages) >= 1 "
                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-             return QStringList{"import", writeBackup(t, "x.tar")};
+             return QStringList{"import", writeBackup(t, "x.tar", threeMessages())};
          },
          1, "The message store could not be written"},
         {"owners before any import", [](const TestContext&) { return QStringList{"owners"}; }, 1,
@@ -137,7 +126,7 @@ TEST(CommandLine, ExtractTakesOneMessagesFilesFromTheBackupImportedLast)
 {
     application();
     TestContext t;
-    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar")}).status, 0);
+    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar", threeMessages())}).status, 0);
     const QString folder = t.appFolder() + "/TEMPMsgs";
 
     const CliRun extracted = run(t, {"extract", "0000000001AAAA"});

@@ -7,6 +7,7 @@
 #include "DumpFixture.h"
 #include "TarFixture.h"
 #include "TestContext.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,39 +40,9 @@ const QString SmallSummary = "3 total messages found in backup, 5 records read f
 const QString NoDump = "No tbl_BodyPart.data file found in that TAR file - make sure you select a TAR file created "
                        "for message backups by the Quorvel process.";
 
-QString writeBackup(const TestContext& t, const QString& name, const QByteArray& dump,
-                    const QByteArray& member = "backup/db/tbl_BodyPart.data", bool gzip = false)
-{
-    const QString path = t.appFolder() + "/backups/" + name;
-    QDir().mkpath(t.appFolder() + "/backups");
-    writeTar(path, {{member, dump}, {"audio/0000000001AAAA_1.wav", "RIFF"}}, TarFormat::Pax, gzip);
-    return path;
-}
-
-QStringList rows(const QString& storePath, const QString& sql)
-{
-    RecordSet rs = SqliteDb(storePath).query(sql);
-    QStringList result;
-    for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            fields.append(rs.value(i).toString());
-        result.append(fields.join('|'));
-    }
-    return result;
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
 bool storeIsSound(const QString& storePath)
 {
-    return rows(storePath, "PRAGMA integrity_check") == QStringList{"ok"};
+    return storeRows(storePath, "PRAGMA integrity_check") == QStringList{"ok"};
 }
 
 // Chooses the backup in the open-file dialog and runs the import without a main window.
@@ -163,8 +134,8 @@ TEST(ConnectToTARFile, ImportsTheChosenBackupWithProgressAndSummary)
     const QString store = t.appFolder() + "/MessageMDBs/week12.tar.MDB";
     EXPECT_EQ(t.ctx.MessageStoreConnectString, store);
     EXPECT_EQ(t.ctx.BackupTarPath, tar);
-    EXPECT_EQ(rows(store, "SELECT COUNT(*) FROM Messages"), QStringList{"82"});
-    EXPECT_EQ(rows(store, "SELECT ToAlias, ToDisplayName, ToAddress, FromAddress, FromDisplayName, ArrivalTime, "
+    EXPECT_EQ(storeRows(store, "SELECT COUNT(*) FROM Messages"), QStringList{"82"});
+    EXPECT_EQ(storeRows(store, "SELECT ToAlias, ToDisplayName, ToAddress, FromAddress, FromDisplayName, ArrivalTime, "
                           "MessageID, CallerANI, Subject, Read FROM Messages WHERE MessageObjectID = '000000001001'"),
               QStringList{"owner1|Owner 1|owner1@corp.example|vm@corp.example|Voice Mail|2026-01-12T11:00:00.000|"
                           "<000000001001@vm.corp.example>|5550100|Message 1|false"});
@@ -218,9 +189,9 @@ TEST(ConnectToTARFile, FindsTheDumpInTarsOfEveryWriter)
         MainFormState form;
         openBackup(t, form, c.write(t));
         EXPECT_EQ(t.dialogs.texts(), QStringList{SmallSummary});
-        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT SMTPAddress, DisplayName FROM Users ORDER BY rowid"),
+        EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT SMTPAddress, DisplayName FROM Users ORDER BY rowid"),
                   (QStringList{"ann@corp.example|Ann Owner", "bob@corp.example|Bob Brown"}));
-        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages ORDER BY rowid"),
+        EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages ORDER BY rowid"),
                   (QStringList{"0000000001AAAA", "0000000002BBBB", "0000000003CCCC"}));
     }
 }
@@ -267,7 +238,7 @@ TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
         EXPECT_EQ(t.dialogs.texts(), c.texts);
         // The store of the chosen backup exists, is sound and current, and the owner list is open on it.
         ASSERT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
-        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages"),
+        EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages"),
                   QStringList{QString::number(c.messages)});
         EXPECT_TRUE(form.rsUsers.isOpen());
     }
@@ -305,7 +276,7 @@ TEST(ReadBodyPartFile, AStoreThatFailsMidwayKeepsWhatWasStoredAndSaysSo)
                                             "It keeps the messages stored before this happened."});
     EXPECT_TRUE(t.dialogs.shown.isEmpty());
     EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
-    EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), QStringList{"0000000001AAAA"});
+    EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), QStringList{"0000000001AAAA"});
 }
 
 TEST(ConnectToTARFile, AStoreThatCannotGrowCountsOnlyWhatItHolds)
@@ -324,7 +295,7 @@ TEST(ConnectToTARFile, AStoreThatCannotGrowCountsOnlyWhatItHolds)
         openBackup(t, form, tar);
     }
     // SQLite drops the whole batch that hit the limit: the first batch of 1,000 rows is all there is.
-    const QStringList stored = rows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages");
+    const QStringList stored = storeRows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages");
     EXPECT_EQ(stored, QStringList{"1000"});
     EXPECT_EQ(form.TotalMessages, 1000);
     // The full disk is the reason given, not what a commit said after it; the summary says what is there.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace dw;
 
 namespace {
@@ -145,6 +148,51 @@ TEST(DumpReader, AFailingStreamEndsTheReadingWithTheRecordsSoFar)
     int messages = 0;
     EXPECT_EQ(readBodyPartDump(closed, [&](QByteArrayView) { return ++messages > 0; }, nullptr), 0);
     EXPECT_EQ(messages, 0);
+}
+
+namespace {
+// Serves the bytes it holds up to failAfter, then fails every read, as a disk or a mount gone bad.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(const QByteArray& bytes, qint64 failAfter) : m_bytes(bytes), m_failAfter(failAfter)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 left = m_failAfter - m_done;
+        if (left <= 0)
+            return -1;
+        const qint64 n = std::min(maxSize, left);
+        std::memcpy(data, m_bytes.constData() + m_done, size_t(n));
+        m_done += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAfter;
+    qint64 m_done = 0;
+};
+} // namespace
+
+TEST(DumpReader, AStreamThatFailsMidwayKeepsTheRecordsReadBeforeTheFailure)
+{
+    const QByteArray first = record("Subject: first") + "\n";
+    const QByteArray second = record("Subject: second") + "\n";
+    const QByteArray dump = first + second + record("Subject: third") + "\n";
+    // The failure comes inside the third record's message: it is not a record, and nothing is read
+    // after it.
+    FailingDevice device(dump, first.size() + second.size() + record("Subject: thi").size());
+    QList<QByteArray> messages;
+    EXPECT_EQ(readBodyPartDump(device, [&](QByteArrayView text) { messages.append(text.toByteArray()); return true; },
+                               nullptr),
+              2);
+    EXPECT_EQ(messages, (QList<QByteArray>{"Subject: first", "Subject: second"}));
 }
 
 namespace {

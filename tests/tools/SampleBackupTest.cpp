@@ -1,6 +1,7 @@
 #include "AppTool.h"
 #include "TarFixture.h"
 #include "TestContext.h"
+#include "TestFiles.h"
 #include "WavFiles.h"
 #include "import/BackupLoader.h"
 #include "platform/SqliteDb.h"
@@ -20,12 +21,6 @@ namespace {
 ToolRun makeSampleBackup(const QStringList& arguments)
 {
     return runAppTool(QStringLiteral("make-sample-backup"), arguments);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList column(RecordSet rs, const char* name)
@@ -88,10 +83,10 @@ TEST(SampleBackup, TheSameSeedGivesTheSameBytes)
     ASSERT_EQ(makeSampleBackup(options + QStringList{"--seed", "7", tmp.filePath("a.tar")}).exitCode, 0);
     ASSERT_EQ(makeSampleBackup(options + QStringList{"--seed", "7", tmp.filePath("b.tar")}).exitCode, 0);
     ASSERT_EQ(makeSampleBackup(options + QStringList{"--seed", "8", tmp.filePath("c.tar")}).exitCode, 0);
-    const QByteArray a = readAll(tmp.filePath("a.tar"));
+    const QByteArray a = readFile(tmp.filePath("a.tar"));
     EXPECT_TRUE(a.startsWith("\x1f\x8b"));
-    EXPECT_EQ(a, readAll(tmp.filePath("b.tar")));
-    EXPECT_NE(a, readAll(tmp.filePath("c.tar")));
+    EXPECT_EQ(a, readFile(tmp.filePath("b.tar")));
+    EXPECT_NE(a, readFile(tmp.filePath("c.tar")));
     EXPECT_EQ(extractFresh(tmp.filePath("a.tar"), tmp.filePath("out"), "*tbl_config*"), 30);
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.tar", "b.tar", "c.tar"}));
 }
