@@ -8,8 +8,8 @@
 namespace dw {
 
 struct MainFormState {
-    // Owners of the opened backup ("SELECT Alias, DisplayName, SMTPAddress FROM Users"); opened by the
-    // import, read by the owner view, closed by the start-up sequence before the next import.
+    // Owners of the opened backup (alias, display name, address); opened by the import, read by the
+    // owner view, closed by the start-up sequence before the next import.
     RecordSet rsUsers;
     // Messages stored by the current import.
     double TotalMessages = 0;
