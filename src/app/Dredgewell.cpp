@@ -12,6 +12,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(dw::programIcon());
+    // Lets the desktop match the window to the installed menu entry (and its icon).
+    QApplication::setDesktopFileName(QStringLiteral("org.dredgewell.Dredgewell"));
 
     dw::QtDialogs dialogs;
     dw::QtProcesses processes;

@@ -21,6 +21,9 @@ void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes
     QCoreApplication::setOrganizationName(QStringLiteral("Dredgewell"));
     QCoreApplication::setApplicationName(QStringLiteral("Dredgewell"));
     ctx.appFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    // An installed program's data folder does not exist at its first start. When it cannot be made,
+    // the window's start-up check says so, and the command line's first write fails with the reason.
+    ctx.folders().makeWritableFolder();
     ctx.dialogs = &dialogs;
     ctx.processes = &processes;
     ctx.log = &log;

@@ -39,6 +39,9 @@ struct AppContext {
     std::function<std::shared_ptr<DirectoryConnection>(const QString& connectString)> openDirectoryConnection;
     // The single-instance lock file.
     QString instanceLockFile = AppFolders::instanceLockFile();
+    // The per-user data folder, written to when the folder beside the executable is not the app
+    // folder (see AppFolders::decide). Tests pass one of their own.
+    QString userFolder = AppFolders::userDataFolder();
 
     // Program-wide state.
     QString MessageStoreConnectString; // full path of the current message store; empty until one is made
@@ -51,13 +54,13 @@ struct AppContext {
     std::shared_ptr<QLockFile> instanceLock; // held while this process is the running instance
 
     // The shipped and the writable files of the program in appFolder.
-    AppFolders folders() const { return AppFolders::decide(appFolder); }
+    AppFolders folders() const { return AppFolders::decide(appFolder, userFolder); }
     std::unique_ptr<QSettings> settings() const;
 };
 
 // The running program's context: the organisation and application names of its settings, the app
-// folder beside the executable, the given seams, and an end of process that exits at once. Call once
-// the application object exists.
+// folder beside the executable (and the folder it writes to, made when missing), the given seams, and
+// an end of process that exits at once. Call once the application object exists.
 void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes, Log& log);
 
 // Thrown by a test's endProcess so that the code after an exit path never runs.

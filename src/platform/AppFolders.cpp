@@ -2,14 +2,32 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
 namespace dw {
 
-AppFolders AppFolders::decide(const QString& programFolder)
+AppFolders AppFolders::decide(const QString& programFolder, const QString& userFolder)
 {
-    return AppFolders(programFolder, programFolder);
+    // DW_INSTALL_DATA_DIR and DW_INSTALL_HELPER_DIR are relative to the install prefix, the parent of
+    // the bin folder.
+    const QString prefix = programFolder + QStringLiteral("/../");
+    const QString installedShipped = QDir::cleanPath(prefix + QStringLiteral(DW_INSTALL_DATA_DIR));
+    if (QFileInfo(installedShipped).isDir())
+        return AppFolders(installedShipped, QDir::cleanPath(prefix + QStringLiteral(DW_INSTALL_HELPER_DIR)), userFolder);
+    const bool writable = QFileInfo(programFolder).isWritable();
+    return AppFolders(programFolder, programFolder, writable ? programFolder : userFolder);
+}
+
+QString AppFolders::userDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Dredgewell");
+}
+
+bool AppFolders::makeWritableFolder() const
+{
+    return QDir().mkpath(m_writable);
 }
 
 QString AppFolders::shipped(const QString& name) const

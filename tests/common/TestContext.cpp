@@ -78,6 +78,7 @@ TestContext::TestContext(bool withTemplates)
     ctx.settingsFile = dir.filePath(QStringLiteral("user-settings.ini"));
     ctx.machineStoreFile = dir.filePath(QStringLiteral("machine/MachineSettings.ini"));
     ctx.instanceLockFile = dir.filePath(QStringLiteral("Dredgewell.lock"));
+    ctx.userFolder = dir.filePath(QStringLiteral("user-data/Dredgewell"));
     ctx.endProcess = [](int code) { throw ProcessEnded{code}; };
     if (withTemplates) {
         const QDir app(QStringLiteral(DW_APP_DIR));

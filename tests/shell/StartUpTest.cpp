@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -34,6 +36,7 @@ TEST(StartUp, FailingFileCheckShowsTheMessageAndEndsBeforeSettingsAreRead)
     blocker.close();
     const QString settingsFile = t.ctx.settingsFile;
     t.ctx.appFolder += "/blocker/app"; // a folder under a file: nothing can be created there
+    t.ctx.userFolder = t.ctx.appFolder + "/data";
     {
         QSettings settings(settingsFile, QSettings::IniFormat);
         settings.setValue("Form/Left", "4500");
@@ -45,6 +48,26 @@ TEST(StartUp, FailingFileCheckShowsTheMessageAndEndsBeforeSettingsAreRead)
     // The stored position was never applied: ShutDown saved the untouched one over it.
     QSettings settings(settingsFile, QSettings::IniFormat);
     EXPECT_EQ(settings.value("Form/Left").toString(), "0");
+}
+
+TEST(StartUp, AnInstalledProgramChecksAndWritesTheUsersDataFolderAndNothingBesideItself)
+{
+    application();
+    TestContext t;
+    const QString prefix = t.ctx.appFolder + "/usr";
+    QDir().mkpath(prefix + "/bin");
+    QDir().mkpath(prefix + "/share/dredgewell");
+    t.ctx.appFolder = prefix + "/bin";
+    t.ctx.userFolder = t.dir.path() + "/home/.local/share/Dredgewell";
+    ASSERT_TRUE(t.ctx.folders().makeWritableFolder());
+    frmMain window(t.ctx);
+    EXPECT_THROW(window.Form_Load(), ProcessEnded); // the first open dialog is cancelled
+    EXPECT_TRUE(t.dialogs.shown.isEmpty()); // the check passed
+    ASSERT_EQ(t.dialogs.fileRequests.size(), 1);
+    EXPECT_EQ(t.dialogs.fileRequests[0].folder, t.ctx.userFolder);
+    EXPECT_TRUE(QFile::exists(t.ctx.userFolder + "/Logs/Dredgewell.log"));
+    QDirIterator written(prefix, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    EXPECT_FALSE(written.hasNext()) << written.next().toStdString();
 }
 
 TEST(StartUp, CancellingTheFirstOpenDialogEndsWithoutShowingTheWindow)

@@ -40,10 +40,11 @@ TEST(Log, WritesLinesWithCrLfAndNeverFailsWithoutAFile)
     closed.WriteLogLine("nowhere to go"); // returns normally
 
     Log log;
-    ASSERT_TRUE(log.open(AppFolders::decide(dir.path()).logFile()));
+    const QString logFile = AppFolders::decide(dir.path(), dir.path() + "/user").logFile();
+    ASSERT_TRUE(log.open(logFile));
     log.WriteLogLine("(error) something failed");
     log.WriteLogLine("[debug] detail");
-    QFile file(AppFolders::decide(dir.path()).logFile());
+    QFile file(logFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     // Every line, the start line included, begins with its time and offset from UTC.
