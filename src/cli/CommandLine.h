@@ -16,7 +16,8 @@ namespace dw {
 struct AppContext;
 
 // Runs one command line (arguments without the program name); returns the exit status: 0 on
-// success, 1 when the command failed, 2 for a wrong command line.
+// success (and after --help or --version, which run nothing), 1 when the command failed, 2 for a
+// wrong command line.
 int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 } // namespace dw

@@ -1,16 +1,23 @@
 // dredgewell-cli import BACKUP.tar: the same store and summary as the window; progress on stderr.
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
+#include "cli/ImportProgressLine.h"
 #include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/MainFormState.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <memory>
+
+#include <unistd.h>
 
 namespace dw {
 
 namespace {
 
+// Where stderr is not a terminal (a pipe, a log file), every 40 records are a line of their own.
 class ConsoleProgress : public DumpProgress {
 public:
     explicit ConsoleProgress(QTextStream& err) : m_err(err) {}
@@ -24,6 +31,12 @@ private:
     QTextStream& m_err;
 };
 
+bool isTerminal(const QTextStream& stream)
+{
+    const auto* file = qobject_cast<const QFile*>(stream.device());
+    return file && file->handle() >= 0 && isatty(file->handle());
+}
+
 } // namespace
 
 int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -34,9 +47,15 @@ int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
     if (!backup.isReadable())
         return fail(err, QStringLiteral("%1: not readable").arg(arguments.first()));
     MainFormState form;
-    ConsoleProgress progress(err);
-    const ImportOutcome outcome =
-        importBackup(ctx, form, backup.absoluteFilePath(), &progress, QTimeZone::systemTimeZone());
+    ImportOutcome outcome;
+    {
+        std::unique_ptr<DumpProgress> progress;
+        if (isTerminal(err))
+            progress = std::make_unique<ImportProgressLine>(err);
+        else
+            progress = std::make_unique<ConsoleProgress>(err);
+        outcome = importBackup(ctx, form, backup.absoluteFilePath(), progress.get(), QTimeZone::systemTimeZone());
+    } // the progress line ends before the problems and the result are told
     for (const QString& problem : outcome.problems)
         err << problem << Qt::endl;
     if (outcome.recordCount < 1)

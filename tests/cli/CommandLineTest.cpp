@@ -161,3 +161,44 @@ TEST(ConsoleDialogs, PrintsEveryBoxAndNeverAnswersAQuestionWithYes)
     errStream.flush();
     EXPECT_EQ(err, "Restore the message?\nGo on?\nDone.\n");
 }
+
+TEST(CommandLine, HelpAndVersionWorkOnEveryCommandRunNothingAndEndWithStatusZero)
+{
+    const QString version =
+        QStringLiteral("dredgewell-cli %1.%2.%3\n").arg(DW_VERSION_MAJOR).arg(DW_VERSION_MINOR).arg(DW_VERSION_PATCH);
+    const QStringList commands{"import BACKUP.tar", "owners", "messages ADDRESS", "extract OBJECTID"};
+    const struct {
+        QStringList arguments;
+        QString usage;
+    } lines[] = {
+        {{}, "COMMAND [ARGUMENT]"},
+        {{"import"}, "import BACKUP.tar"},
+        {{"owners"}, "owners"},
+        {{"messages"}, "messages ADDRESS"},
+        {{"extract"}, "extract OBJECTID"},
+        {{"import", "week12.tar"}, "import BACKUP.tar"},
+    };
+    for (const auto& line : lines) {
+        for (const QString& option : QStringList{"--help", "-h", "--version"}) {
+            SCOPED_TRACE((line.arguments + QStringList{option}).join(' ').toStdString());
+            TestContext t;
+            const CliRun r = run(t, line.arguments + QStringList{option});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+            EXPECT_FALSE(QDir(t.appFolder() + "/MessageMDBs").exists()); // nothing was imported
+            if (option == "--version") {
+                EXPECT_EQ(r.out, version);
+                continue;
+            }
+            EXPECT_TRUE(r.out.startsWith("Usage: dredgewell-cli " + line.usage + "\n")) << r.out.toStdString();
+            for (const char* status : {"  0  the command succeeded\n",
+                                       "  1  the command failed; the reason is on standard error\n",
+                                       "  2  the command line was wrong; the usage is on standard error\n"})
+                EXPECT_TRUE(r.out.contains(status)) << status;
+            if (line.arguments.isEmpty()) {
+                for (const QString& command : commands)
+                    EXPECT_TRUE(r.out.contains("  dredgewell-cli " + command + "\n")) << command.toStdString();
+            }
+        }
+    }
+}
