@@ -33,8 +33,17 @@ void Log::WriteLogLine(const QString& text)
         m_lines.append(text);
     if (!m_file.isOpen())
         return;
-    m_file.write((logTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + text).toUtf8());
-    m_file.write("\r\n", 2);
+    // A text of several lines (an SMTP session log) gives several log lines, each with the time.
+    const QString stamp = logTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ');
+    QString lines;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines += stamp;
+        lines += line;
+        lines += QStringLiteral("\r\n");
+    }
+    m_file.write(lines.toUtf8());
     m_file.flush();
 }
 

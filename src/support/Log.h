@@ -17,8 +17,9 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.fileName(); }
 
-    // Writes the time (see logTimeStamp), a blank, the text and a line end. Never fails towards the
-    // caller: with no open file it does nothing (but a capturing log still records the text).
+    // Writes the time (see logTimeStamp), a blank, the text and a line end; each line of a text of
+    // several lines gets the time. Never fails towards the caller: with no open file it does nothing
+    // (but a capturing log still records the text).
     void WriteLogLine(const QString& text);
 
     // Tests keep the lines in memory as well.

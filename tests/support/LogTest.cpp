@@ -44,6 +44,7 @@ TEST(Log, WritesLinesWithCrLfAndNeverFailsWithoutAFile)
     ASSERT_TRUE(log.open(logFile));
     log.WriteLogLine("(error) something failed");
     log.WriteLogLine("[debug] detail");
+    log.WriteLogLine("(error) session log=< 220 ready\r\n> MAIL FROM:<a@b>\n< 452 full");
     QFile file(logFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -55,10 +56,12 @@ TEST(Log, WritesLinesWithCrLfAndNeverFailsWithoutAFile)
         ASSERT_TRUE(match.hasMatch()) << written.toStdString();
         texts.append(match.captured(1));
     }
-    ASSERT_EQ(texts.size(), 3);
+    ASSERT_EQ(texts.size(), 6);
     EXPECT_TRUE(texts[0].startsWith("[debug] Dredgewell ")) << texts[0].toStdString();
-    EXPECT_EQ(texts.mid(1), QStringList({"(error) something failed", "[debug] detail"}));
-    EXPECT_TRUE(text.endsWith(" [debug] detail\r\n")) << text.constData();
+    EXPECT_EQ(texts.mid(1), QStringList({"(error) something failed", "[debug] detail", "(error) session log=< 220 ready",
+                                         "> MAIL FROM:<a@b>", "< 452 full"}));
+    EXPECT_TRUE(text.endsWith(" < 452 full\r\n")) << text.constData();
+    EXPECT_FALSE(text.contains("\r\r") || text.contains("ready\n"));
 }
 
 TEST(Log, TimeStampsCarryTheOffsetInForceAtThatTime)
