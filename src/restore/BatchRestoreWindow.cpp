@@ -85,9 +85,9 @@ BatchRestoreWindow::BatchRestoreWindow(AppContext& ctx, QMainWindow* window, QTa
     // Ctrl and Shift pick several rows; the current row is still the one the buttons work on.
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    // Between the window's own menus and Help.
-    QMenu* menu = new QMenu(QStringLiteral("&Restore"), window);
-    menu->setObjectName(QStringLiteral("mnuRestore"));
+    // Between the window's own menus and Help; Alt+R stays the Restore button's.
+    QMenu* menu = new QMenu(QStringLiteral("Ba&tch restore"), window);
+    menu->setObjectName(QStringLiteral("mnuBatchRestore"));
     const QList<QAction*> menus = window->menuBar()->actions();
     window->menuBar()->insertMenu(menus.isEmpty() ? nullptr : menus.last(), menu);
     mnuRestoreSelected = menu->addAction(QStringLiteral("Restore &selected messages\u2026"), this,
