@@ -1,20 +1,20 @@
 #include "cli/RestoreCommand.h"
 
 #include "browse/GridFill.h"
-#include "browse/LocalExtraction.h"
+#include "cli/CliOutput.h"
 #include "import/BackupLoader.h"
-#include "store/MessageStore.h"
 #include "platform/AppContext.h"
+#include "platform/ErrorReport.h"
 #include "remote/DirectoryConnection.h"
+#include "remote/LastSavedLogin.h"
 #include "remote/RemoteConnectString.h"
 #include "remote/RemoteDB.h"
-#include "remote/LastSavedLogin.h"
 #include "remote/SubscriberSearch.h"
 #include "restore/BatchRestore.h"
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
-#include "cli/CliOutput.h"
-#include "platform/ErrorReport.h"
+#include "store/MessageStore.h"
+#include "store/ObjectId.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -217,9 +217,8 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
         } else {
             QStringList valid;
             for (const QString& id : ids)
-                if (id.size() < MinimumObjectIdLength)
-                    refused.append({id, BatchMessageResult::Failed,
-                                    QStringLiteral("Invalid message objectID value found for that message:") + id});
+                if (!isUsableObjectId(id))
+                    refused.append({id, BatchMessageResult::Failed, invalidObjectIdText(id)});
                 else
                     valid.append(id);
             messages = storedMessagesWithIds(*store, valid);

@@ -77,7 +77,7 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
 {
     RestoreOutcome outcome;
     note(QStringLiteral("Extracting the message's audio from the backup..."));
-    const ExtractedMessage extracted = extractMessageFiles(m_ctx, objectId);
+    const ExtractionOutcome extracted = extractMessage(m_ctx, objectId);
     outcome.parts = extracted.count;
     if (extracted.count < 1) {
         outcome.result = RestoreOutcome::NoAudio;
