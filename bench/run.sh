@@ -3,14 +3,16 @@
 #  (a) one message's files out of a backup of ~40,000 members: through the member index, by a full
 #      scan of the archive, and by GNU tar with a wildcard;
 #  (b) the whole import of a backup whose dump is ~1 GB, with its peak memory, against GNU tar
-#      extracting the dump alone from the same backup.
-# Usage: bench/run.sh [a|b|all] (default all). Scratch space: BENCH_DIR (default: a temporary folder),
+#      extracting the dump alone from the same backup;
+#  (c) a batch restore of 500 single-part messages of ~60 KB to a local SMTP server, against Python's
+#      smtplib sending 500 ready-made messages of the same size over one connection to the same server.
+# Usage: bench/run.sh [a|b|c|all] (default all). Scratch space: BENCH_DIR (default: a temporary folder),
 # about 4 GB for (b).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target make-sample-backup dw_bench_extract dredgewell-cli dw_app_files >/dev/null
+cmake --build build -j2 --target make-sample-backup dw_bench_extract dw_bench_restore dredgewell-cli dw_app_files >/dev/null
 work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
 trap '[ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
@@ -54,4 +56,23 @@ if [ "$what" = b ] || [ "$what" = all ]; then
          "| import/tar $(awk "BEGIN { printf \"%.2f\", $t_imp / $t_tar }")"
   done
   "$work/app/dredgewell-cli" import "$backup" 2>/dev/null | tail -1
+fi
+
+if [ "$what" = c ] || [ "$what" = all ]; then
+  echo "== (c) batch restore of ${COUNT:-500} single-part messages of ~60 KB to a local SMTP server"
+  backup="$work/restore.tar"
+  # About a third of the sample messages have a single part.
+  [ -f "$backup" ] || "$app/make-sample-backup" --messages $(( ${COUNT:-500} * 4 )) --owners 10 --audio-kb 60 "$backup" >/dev/null
+  rm -rf "$work/restore-app" "$work/smtp" && mkdir -p "$work/restore-app" "$work/smtp"
+  cp "$app/EmptyMessages.mdb" "$app/wavcat" "$app/beep.wav" "$work/restore-app/"
+  coproc SMTP { exec /usr/bin/python3 tests/common/smtp_test_server.py "$work/smtp"; }
+  smtp_pid=$SMTP_PID
+  read -r port <&"${SMTP[0]}"
+  build/bench/dw_bench_restore "$work/restore-app" "$backup" "$port" "${COUNT:-500}" | tee "$work/restore.txt" | grep -v '^[A-Z_]* '
+  batch=$(awk '/^BATCH_SECONDS/ { print $2 }' "$work/restore.txt")
+  sent=$(awk '/^BATCH_MESSAGES/ { print $2 }' "$work/restore.txt")
+  bytes=$(awk '/^AUDIO_BYTES/ { print $2 }' "$work/restore.txt")
+  base=$(/usr/bin/python3 bench/smtplib_baseline.py "$port" "$sent" "$bytes")
+  kill "$smtp_pid"
+  awk -v b="$batch" -v p="$base" -v n="$sent" 'BEGIN { printf "  smtplib, %d ready-made messages over one connection: %.2f s, %.1f messages/s\n  batch/smtplib: %.2f (goal: at most 2)\n", n, p, n / p, b / p }'
 fi

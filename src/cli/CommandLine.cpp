@@ -9,7 +9,7 @@ namespace {
 struct Command {
     const char* name;
     const char* arguments; // shown in the usage text
-    int argumentCount;
+    int argumentCount; // -1: the command reads its own arguments (and answers its own --help)
     const char* summary; // what it does, for --help
     int (*run)(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 };
@@ -26,6 +26,9 @@ const Command Commands[] = {
     {"extract", "OBJECTID", 1,
      "Extracts that message's files into the work folder TEMPMsgs/; prints the folder and the count.",
      extractCommand},
+    {"restore", "(OBJECTID... | --owner ADDRESS) --to ALIAS [options]", -1,
+     "Restores messages of the backup imported last into a live mailbox; restore --help tells how.",
+     restoreCommand},
 };
 
 const char ExitStatuses[] = "Exit status:\n"
@@ -100,11 +103,11 @@ int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& o
         if (arguments.first() != QLatin1String(command.name))
             continue;
         const QStringList rest = arguments.mid(1);
-        if (asksForHelp(rest))
+        if (asksForHelp(rest) && command.argumentCount >= 0)
             return commandHelp(command, out);
         if (wantsVersion)
             return version(out);
-        if (rest.size() != command.argumentCount)
+        if (command.argumentCount >= 0 && rest.size() != command.argumentCount)
             return usage(err, QStringLiteral("%1 takes %2 argument(s)").arg(command.name).arg(command.argumentCount));
         return command.run(ctx, rest, out, err);
     }

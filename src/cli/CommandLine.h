@@ -6,6 +6,7 @@
 //   messages ADDRESS      that owner's messages, one tab-separated row each
 //   extract OBJECTID      that message's files into the work folder; the folder and the count,
 //                         tab-separated, on standard output
+//   restore ...           messages into a live mailbox (restore --help)
 // Each command is one file of this folder and one row of the table in CommandLine.cpp.
 
 #include <QStringList>

@@ -13,5 +13,7 @@ int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
 int ownersCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 int extractCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
+// Reads its own options; see RestoreCommand.h for its exit statuses.
+int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 } // namespace dw

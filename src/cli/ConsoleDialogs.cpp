@@ -10,6 +10,7 @@ MsgAnswer ConsoleDialogs::message(const QString& text, MsgButtons buttons, const
     case MsgButtons::YesNo:
         return MsgAnswer::No;
     case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
         return MsgAnswer::Cancel;
     case MsgButtons::Ok:
         break;

@@ -94,6 +94,7 @@ bool MailSession::perform()
     CURL* curl = m_handle->curl.get();
     m_lastRefusal = 0;
     m_lastReplyCode = 0;
+    m_lastReply.clear();
     const QByteArray target = url();
     if (!curl || target.isEmpty()) {
         m_log.append(QStringLiteral("* Not a usable SMTP server name: \"%1\"").arg(m_host));
@@ -191,6 +192,8 @@ void MailSession::noteTraffic(int kind, const char* data, size_t size)
         // Replies of 400 and above refuse; the QUIT reply that follows does not count.
         if (kind == CURLINFO_HEADER_IN && line.left(3).toInt() >= 400)
             m_lastRefusal = line.left(3).toInt();
+        if (kind == CURLINFO_HEADER_IN && !line.trimmed().isEmpty())
+            m_lastReply = line.trimmed();
         m_log.append(prefix + line.trimmed());
     }
 }

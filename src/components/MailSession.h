@@ -46,6 +46,8 @@ public:
     // The reply with which the server refused the last failed call; 0 when no reply refused it
     // (no connection, a time-out).
     int lastReplyCode() const { return m_lastReplyCode; }
+    // The server's last reply line of the last call (e.g. "250 Message accepted for delivery").
+    QString lastReply() const { return m_lastReply; }
 
     // Feeds the session log; called from libcurl's debug callback.
     void noteTraffic(int kind, const char* data, size_t size);
@@ -65,6 +67,7 @@ private:
     qint64 m_bodyBytes = 0;
     int m_lastRefusal = 0;
     int m_lastReplyCode = 0;
+    QString m_lastReply;
 };
 
 } // namespace dw

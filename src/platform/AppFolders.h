@@ -42,6 +42,8 @@ public:
     // One message store per opened backup, named after the backup file.
     QString messageStoreFolder() const { return writable(QStringLiteral("MessageMDBs")); }
     QString messageStore(const QString& backupFileName) const;
+    // The restore journal beside the stores: a re-import replaces a store, never the journal.
+    QString restoreJournal() const { return messageStoreFolder() + QStringLiteral("/RestoreJournal.db"); }
     // The dump taken out of the backup by the import.
     QString dumpFolder() const { return writable(QStringLiteral("TempTAR")); }
     // One message's extracted audio.

@@ -21,6 +21,9 @@ MsgAnswer QtDialogs::message(const QString& text, MsgButtons buttons, const QStr
     case MsgButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
     }
     // A busy pointer set by long work must not hide the box's buttons.
     const bool busy = QApplication::overrideCursor() != nullptr;
@@ -34,10 +37,12 @@ MsgAnswer QtDialogs::message(const QString& text, MsgButtons buttons, const QStr
         return MsgAnswer::Ok;
     case QMessageBox::Yes:
         return MsgAnswer::Yes;
-    default: // Cancel, No, or the box closed by Escape
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    default: // Cancel, or the box closed by Escape
         return buttons == MsgButtons::YesNo ? MsgAnswer::No
-             : buttons == MsgButtons::OkCancel ? MsgAnswer::Cancel
-                                               : MsgAnswer::Ok;
+             : buttons == MsgButtons::Ok    ? MsgAnswer::Ok
+                                            : MsgAnswer::Cancel;
     }
 }
 

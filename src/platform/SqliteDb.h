@@ -5,6 +5,7 @@
 #include "platform/RecordSet.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -15,6 +16,10 @@ struct sqlite3_stmt;
 namespace dw {
 
 class SqliteStatement;
+
+// A list of texts bound as one parameter: the statement reads it as "(SELECT value FROM json_each(?))",
+// so a list of any length stays one bound value.
+QString jsonListParameter(const QStringList& values);
 
 class SqliteDb {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorReport.h"
 #include "remote/DirectoryConnection.h"
+#include "remote/OdbcConnection.h"
 #include "support/Log.h"
 
 namespace dw {
@@ -24,6 +25,13 @@ QString boundValuesText(const QVariantList& params)
 }
 
 } // namespace
+
+std::shared_ptr<DirectoryConnection> connectToDirectory(AppContext& ctx, const QString& connectString)
+{
+    if (ctx.openDirectoryConnection)
+        return ctx.openDirectoryConnection(connectString);
+    return std::make_shared<OdbcConnection>(connectString);
+}
 
 bool bOpenRecordset(AppContext& ctx, RecordSet* recordSet, const QString& statement, QString& errorText,
                     const QVariantList& params)

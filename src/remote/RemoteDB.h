@@ -6,7 +6,15 @@
 
 #include <QVariantList>
 
+#include <memory>
+
 namespace dw {
+
+class DirectoryConnection;
+
+// Opens a connection to the directory database (ctx.openDirectoryConnection when set, else ODBC).
+// Throws Failure with the driver's text when it is refused.
+std::shared_ptr<DirectoryConnection> connectToDirectory(AppContext& ctx, const QString& connectString);
 
 // Opens the record set with the statement over ctx.cnRemoteDB (never opens the connection itself).
 // True when the record set is open afterwards. Failures give false, an error text (" 123:description"

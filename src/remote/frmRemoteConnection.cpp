@@ -5,7 +5,7 @@
 #include "remote/DirectoryConnection.h"
 #include "remote/EndProgram.h"
 #include "remote/MachineStore.h"
-#include "remote/OdbcConnection.h"
+#include "remote/RemoteDB.h"
 #include "remote/PasswordScrambler.h"
 #include "remote/RemoteConnectString.h"
 #include "remote/SingleInstance.h"
@@ -225,9 +225,7 @@ void frmRemoteConnection::cmdConnect_Click()
     try {
         m_ctx.strRemoteConnectString =
             remoteConnectString(txtServer->currentText(), txtPort->text(), txtLogin->text(), txtPassword->text());
-        auto connection = m_ctx.openDirectoryConnection
-                              ? m_ctx.openDirectoryConnection(m_ctx.strRemoteConnectString)
-                              : std::make_shared<OdbcConnection>(m_ctx.strRemoteConnectString);
+        auto connection = connectToDirectory(m_ctx, m_ctx.strRemoteConnectString);
         m_ctx.cnRemoteDB = connection;
         if (!connection || !connection->isOpen()) {
             logLoginFailure(QStringLiteral("the connection did not open"));

@@ -5,6 +5,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
 #include "remote/RemoteDB.h"
+#include "remote/SubscriberSearch.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -155,30 +156,13 @@ void frmSearchForSubscriber::cmdSearch_Click()
     quietly([&] { m_grid->setRowCount(1); });
     quietly([&] { m_grid->setDrawMode(Grid::DrawSuspended); });
 
-    QString statement = QStringLiteral(
-        "SELECT Alias, DisplayName, DtmfAccessId, FirstName, LastName, ObjectID, CallHandlerOBjectID, SMTPAddress "
-        "FROM vw_Subscriber");
-    QVariantList params;
-    // The search text goes to the server as a bound value; "*" is the user's wildcard and a leading
-    // "*" lists everyone.
-    const QString text = txtSearchString->text();
-    if (!text.startsWith(QLatin1Char('*'))) {
-        QString column = QStringLiteral("DTMFAccessID");
-        if (optSearchByFirstName->isChecked())
-            column = QStringLiteral("fn_tolower(FirstName)");
-        else if (optSearchByLastName->isChecked())
-            column = QStringLiteral("fn_tolower(LastName)");
-        else if (optSearchByAlias->isChecked())
-            column = QStringLiteral("fn_tolower(Alias)");
-        QString value = column.startsWith(QLatin1String("fn_tolower")) ? text.toLower() : text;
-        value.replace(QLatin1Char('*'), QLatin1Char('%'));
-        statement += QStringLiteral(" WHERE  ") + column + QStringLiteral(" LIKE ?");
-        // An empty search text is bound as '' (not as NULL).
-        params.append(value.isNull() ? QStringLiteral("") : value);
-    }
-
+    const SearchBy by = optSearchByFirstName->isChecked() ? SearchBy::FirstName
+                        : optSearchByLastName->isChecked()  ? SearchBy::LastName
+                        : optSearchByAlias->isChecked()     ? SearchBy::Alias
+                                                            : SearchBy::Extension;
+    const SubscriberQuery query = subscriberSearchQuery(txtSearchString->text(), by);
     QString errorText;
-    bOpenRecordset(m_ctx, &m_rs, statement, errorText, params);
+    bOpenRecordset(m_ctx, &m_rs, query.statement, errorText, query.params);
     quietly([&] { FillGridFromRecordset(*m_grid, &m_rs); });
     QCoreApplication::processEvents();
 

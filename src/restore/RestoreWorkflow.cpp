@@ -1,143 +1,16 @@
 #include "restore/RestoreWorkflow.h"
 
-#include "components/ArchiveExtractor.h"
-#include "components/MailSession.h"
 #include "platform/Dialogs.h"
-#include "platform/ErrorReport.h"
-#include "platform/Folders.h"
 #include "platform/Grid.h"
-#include "platform/Processes.h"
 #include "remote/DirectoryConnection.h"
 #include "restore/QuotaChecks.h"
+#include "restore/RestoreJob.h"
 #include "restore/SmtpSubmission.h"
-#include "store/ArchiveMemberIndex.h"
-#include "support/Log.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLocale>
-#include <QTemporaryDir>
-
-#include <optional>
-#include <set>
+#include "platform/ErrorReport.h"
 
 namespace dw {
 
 namespace {
-
-// Each join waits at most this long for wavcat (its 5000 ms and the 200 ms pause after it in one).
-constexpr int JoinTimeoutMs = 5200;
-
-struct CaseInsensitiveLess {
-    bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
-};
-
-// A cell of the current row by column key; a cell that cannot be read gives an empty text or an
-// unchecked flag.
-class CurrentMessageRow {
-public:
-    explicit CurrentMessageRow(const Grid& grid) : m_grid(grid) {}
-
-    QString text(const QString& key) const
-    {
-        QString value;
-        runStep([&] { value = cell(Grid::CellText, key).toString(); }, [](const Failure&) {});
-        return value;
-    }
-    bool checked(const QString& key) const
-    {
-        bool value = false;
-        runStep([&] { value = cell(Grid::CellChecked, key).toInt() == 1; }, [](const Failure&) {});
-        return value;
-    }
-
-private:
-    QVariant cell(int selector, const QString& key) const
-    {
-        return m_grid.CellProperty(selector, m_grid.CurrentRow(), m_grid.ColumnIndexOfKey(key));
-    }
-    const Grid& m_grid;
-};
-
-// The grid's text of a date-time (its "yyyy-MM-dd HH:mm:ss" form, the date alone at midnight; ISO or
-// the user's locale from elsewhere) as wall-clock time in the zone; the zero date-time
-// (30 December 1899 00:00:00) when it cannot be read.
-QDateTime arrivalTimeFromText(const QString& text, const QTimeZone& zone)
-{
-    const QString trimmed = text.trimmed();
-    QDateTime parsed;
-    for (const QString& format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd")})
-        if (!parsed.isValid())
-            parsed = QDateTime::fromString(trimmed, format);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-    for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat})
-        if (!parsed.isValid())
-            parsed = QLocale().toDateTime(trimmed, format);
-    if (!parsed.isValid())
-        return QDateTime(QDate(1899, 12, 30), QTime(0, 0), zone);
-    if (parsed.timeSpec() != Qt::LocalTime)
-        return parsed.toTimeZone(zone); // the text named its own offset
-    return QDateTime(parsed.date(), parsed.time(), zone);
-}
-
-// Extracts the message's files from the backup into the temporary folder; how many were written.
-int extractMessageFiles(AppContext& ctx, const QString& tempFolder, const QString& objectId)
-{
-    PrepareFolder(tempFolder, true);
-    ArchiveExtractor extractor;
-    extractor.setExtractionFolder(tempFolder);
-    extractor.setOption(1);
-    extractor.setPattern(QStringLiteral("*") + objectId + QStringLiteral("*"));
-    extractor.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
-    return extractor.extract(ctx.BackupTarPath);
-}
-
-// Joins the parts in sorted order into the compound file, a beep between two parts. A part that
-// wavcat does not join in time is left out. Empty when the first part cannot be put in place: the
-// compound file of an earlier restore must never go out as this message.
-QString joinParts(AppContext& ctx, RestoreUi& ui, const QString& tempFolder)
-{
-    std::multiset<QString, CaseInsensitiveLess> listSorted;
-    for (const QFileInfo& file : QDir(tempFolder).entryInfoList(QDir::Files | QDir::Hidden))
-        listSorted.insert(file.absoluteFilePath());
-
-    const QString compound = ctx.folders().compoundMessage();
-    if (QFileInfo::exists(compound)) {
-        QFile::setPermissions(compound, QFile::permissions(compound) | QFileDevice::WriteOwner);
-        QFile::remove(compound);
-    }
-    if (listSorted.empty() || !QFile::copy(*listSorted.begin(), compound))
-        return QString();
-
-    // Each join's output goes to a folder of this process alone.
-    QTemporaryDir scratchFolder;
-    const QString scratch = scratchFolder.filePath(QStringLiteral("compound2.wav"));
-    const QString wavcat = ctx.folders().wavcatProgram();
-    const QString beep = ctx.folders().beepFile();
-    const int parts = static_cast<int>(listSorted.size());
-    int index = 1;
-    for (auto part = std::next(listSorted.begin()); part != listSorted.end(); ++part) {
-        ++index;
-        ui.progress(QStringLiteral("Joining audio part %1 of %2...").arg(index).arg(parts), index - 2, parts - 1);
-        if (scratchFolder.isValid())
-            ctx.processes->runAndWait(wavcat, {compound, beep, *part, scratch}, JoinTimeoutMs);
-        if (QFileInfo::exists(scratch)) {
-            QFile::remove(compound);
-            QFile::rename(scratch, compound);
-        }
-    }
-    return compound;
-}
-
-// The path of the last file met in the folder.
-QString singleFile(const QString& folder)
-{
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    return files.isEmpty() ? QString() : files.last().absoluteFilePath();
-}
 
 // Clears the progress feedback when the long part of the restore ends, however it ends.
 struct ProgressScope {
@@ -145,48 +18,15 @@ struct ProgressScope {
     ~ProgressScope() { ui.progressDone(); }
 };
 
-// The message's audio out of the backup, its parts joined, and the send. Nothing when the backup
-// holds no file of the message; otherwise whether the server accepted the message.
-std::optional<bool> extractJoinAndSend(AppContext& ctx, RestoreUi& ui, const CurrentMessageRow& row,
-                                       const SubscriberChoice& target, const QString& objectId, const QTimeZone& zone)
+// The current row's object id; a cell that cannot be read gives an empty text.
+QString currentObjectId(const Grid& grid)
 {
-    ui.progress(QStringLiteral("Extracting the message's audio from the backup..."), 0, 0);
-    const QString tempFolder = ctx.folders().messageFilesFolder();
-    const int extracted = extractMessageFiles(ctx, tempFolder, objectId);
-    if (extracted < 1)
-        return std::nullopt;
-
-    SonaraMessage message;
-    message.wavPath = extracted == 1 ? singleFile(tempFolder) : joinParts(ctx, ui, tempFolder);
-    message.recipientAddress = target.strSMTPAddress;
-    message.recipientName = target.strDisplayName;
-    // Read in this order, each from the current row as it is now.
-    message.senderAddress = row.text(QStringLiteral("FromAddress"));
-    message.subject = row.text(QStringLiteral("Subject"));
-    message.callerNumber = row.text(QStringLiteral("CallerANI"));
-    message.arrivalTime = arrivalTimeFromText(row.text(QStringLiteral("ArrivalTime")), zone);
-    message.secure = row.checked(QStringLiteral("IsSecure"));
-    message.urgent = row.checked(QStringLiteral("PriorityUrgent"));
-    message.isPrivate = row.checked(QStringLiteral("SensitivityPrivate"));
-    message.messageId = row.text(QStringLiteral("MessageID"));
-    message.messageObjectId = objectId;
-    // A restored message always arrives as new.
-    message.read = false;
-    ui.progress(QStringLiteral("Sending the message..."), 0, 0);
-    return SendMessageToServer_Sonara(ctx, message);
-}
-
-// One line tells what became of the restore: sent, refused by the server (with its reply) or failed.
-void logRestoreOutcome(AppContext& ctx, bool sent, const QString& target, const QString& objectId)
-{
-    const int reply = ctx.mailSession ? ctx.mailSession->lastReplyCode() : 0;
-    const QString what = QStringLiteral(": message ") + objectId + QStringLiteral(" to ") + target;
-    if (sent)
-        ctx.log->WriteLogLine(QStringLiteral("[restore] sent") + what);
-    else if (reply >= 400)
-        ctx.log->WriteLogLine(QStringLiteral("(error) restore refused") + what + QStringLiteral(" (server reply %1)").arg(reply));
-    else
-        ctx.log->WriteLogLine(QStringLiteral("(error) restore failed") + what);
+    QString value;
+    runStep([&] {
+        value = grid.CellProperty(Grid::CellText, grid.CurrentRow(), grid.ColumnIndexOfKey(QStringLiteral("MessageObjectID")))
+                    .toString();
+    }, [](const Failure&) {});
+    return value;
 }
 
 } // namespace
@@ -198,8 +38,7 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
         dialogs.message(QStringLiteral("You must select a message to restore first"));
         return;
     }
-    const CurrentMessageRow row(gridMessages);
-    const QString objectId = row.text(QStringLiteral("MessageObjectID"));
+    const QString objectId = currentObjectId(gridMessages);
     if (objectId.size() < 10) {
         dialogs.message(QStringLiteral("Invalid message objectID value found for that message:") + objectId);
         return;
@@ -232,18 +71,19 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
         return;
     }
 
-    std::optional<bool> sent;
+    RestoreOutcome outcome;
     {
         ProgressScope scope{ui};
         BoxesEndProgress progressGoesFirst(ctx.dialogs, [&ui] { ui.progressDone(); });
-        sent = extractJoinAndSend(ctx, ui, row, target, objectId, zone);
+        RestoreJob job(ctx, {target.strObjectID, target.strSMTPAddress, target.strDisplayName}, zone);
+        job.setProgress([&ui](const QString& text, int step, int steps) { ui.progress(text, step, steps); });
+        outcome = job.restore(objectId);
     }
-    logRestoreOutcome(ctx, sent.value_or(false), target.strSMTPAddress, objectId);
-    if (!sent)
+    if (outcome.result == RestoreOutcome::NoAudio)
         dialogs.message(QStringLiteral("No WAV files found in the tar file for that message."));
     else
-        dialogs.message(*sent ? QStringLiteral("Message sent")
-                              : QStringLiteral("There was a problem sending the message - check the log file for details"));
+        dialogs.message(outcome.sent() ? QStringLiteral("Message sent")
+                                       : QStringLiteral("There was a problem sending the message - check the log file for details"));
 }
 
 } // namespace dw

@@ -1,7 +1,7 @@
 #pragma once
 // The Restore button: puts the current message of the message grid back into a live subscriber's
-// mailbox. Login, target choice, quota check, extraction of the audio parts from the backup, joining
-// them (a beep between parts) with wavcat, and the SMTP submission; one message box tells the outcome.
+// mailbox. Login, target choice and quota check here, with their boxes; the extraction, join and
+// submission by RestoreJob; one message box tells the outcome.
 
 #include "platform/AppContext.h"
 
@@ -34,8 +34,8 @@ public:
     virtual void progressDone() = 0;
 };
 
-// Restores the message in the current row of gridMessages. `zone` is the zone the grid's arrival times
-// are shown in.
+// Restores the message in the current row of gridMessages: its object id is read from the grid, the
+// rest from its stored row (RestoreJob). `zone` is the zone the stores keep their arrival times in.
 void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, RestoreUi& ui,
                               const QTimeZone& zone = QTimeZone::systemTimeZone());
 

@@ -27,7 +27,7 @@ QString sonaraDateHeader(const QDateTime& arrivalTime)
            QStringLiteral(".0000 UT");
 }
 
-bool InitMessageConnection(AppContext& ctx)
+bool InitMessageConnection(AppContext& ctx, int smtpPort)
 {
     bool result = false;
     runStep(
@@ -38,7 +38,8 @@ bool InitMessageConnection(AppContext& ctx)
             // The window stays painted while the server is awaited.
             session.setWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
             session.setHost(ctx.remoteServerName);
-            session.setPort(ctx.settings()->value(QStringLiteral("ApplicationSettings/SMTPPort"), DefaultSmtpPort).toInt());
+            session.setPort(smtpPort > 0 ? smtpPort
+                                         : ctx.settings()->value(QStringLiteral("ApplicationSettings/SMTPPort"), DefaultSmtpPort).toInt());
             session.clearSessionLog();
             bool connected = false;
             {

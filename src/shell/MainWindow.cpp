@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
+#include "restore/BatchRestoreWindow.h"
 #include "restore/QtRestoreUi.h"
 #include "shell/WindowLayout.h"
 #include "support/AboutBox.h"
@@ -41,6 +42,7 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     setFont(designFont);
     buildControls();
     buildMenus();
+    batchRestore = new BatchRestoreWindow(m_ctx, this, gridMessagesTable, *m_gridMessages, *m_gridSubscribers);
     // The client area as designed; the layout takes over from the first resize on.
     const WindowLayout designed = designedLayout();
     resize(twipsToPixels(designed.width), twipsToPixels(designed.height) + menuBar()->sizeHint().height());

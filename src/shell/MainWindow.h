@@ -20,6 +20,7 @@ class QTableWidget;
 namespace dw {
 
 class frmAbout;
+class BatchRestoreWindow;
 struct SubscriberViewControls;
 
 class frmMain : public QMainWindow {
@@ -77,6 +78,8 @@ public:
     QAction* mnuHelpItem;
     QAction* mnuAbout;
     QAction* mnuCheckForUpdates;
+    // Restoring several messages at once (its menu, the grid's context menu and journal marks).
+    BatchRestoreWindow* batchRestore;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -8,6 +8,8 @@
 #include "store/Transaction.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,14 @@ struct StoredMessage {
     bool SensitivityPrivate = false;
     bool IsSecure = false;
 };
+
+// The stored row of the message with this object id (the first, should a backup hold it twice);
+// nothing when the store has none. Throws Failure when the store cannot be read.
+std::optional<StoredMessage> findStoredMessage(const QString& storePath, const QString& objectId);
+// The messages addressed to the owner (address without regard to letter case), in arrival order.
+QList<StoredMessage> storedMessagesOfOwner(const QString& storePath, const QString& ownerAddress);
+// The messages with these object ids, each once, in arrival order; ids the store lacks are left out.
+QList<StoredMessage> storedMessagesWithIds(const QString& storePath, const QStringList& objectIds);
 
 // Appends rows to a store inside transactions of a batch of rows each, so the import is fast and a
 // failure never leaves a half-written row: whatever was added before it is committed by

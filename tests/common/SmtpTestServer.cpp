@@ -10,7 +10,7 @@
 
 namespace dw::test {
 
-SmtpTestServer::SmtpTestServer(const SmtpBehaviour& behaviour)
+SmtpTestServer::SmtpTestServer(const SmtpBehaviour& behaviour, const RefusalScope& scope)
 {
     QStringList arguments{QStringLiteral(DW_SOURCE_DIR "/tests/common/smtp_test_server.py"), m_folder.path()};
     if (!behaviour.refuseRcpt.isEmpty())
@@ -19,6 +19,10 @@ SmtpTestServer::SmtpTestServer(const SmtpBehaviour& behaviour)
         arguments << QStringLiteral("--refuse-data") << behaviour.refuseData;
     if (behaviour.silent)
         arguments << QStringLiteral("--silent");
+    if (!scope.onlyContaining.isEmpty())
+        arguments << QStringLiteral("--only-containing") << scope.onlyContaining;
+    if (scope.after > 0)
+        arguments << QStringLiteral("--after") << QString::number(scope.after);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter: the one on PATH may lack the system's modules.
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);

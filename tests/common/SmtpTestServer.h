@@ -1,7 +1,7 @@
 #pragma once
 // A real SMTP server for tests (python3-aiosmtpd) on 127.0.0.1 on a free port. It keeps what it
-// accepts, can refuse at RCPT or at the end of DATA with a chosen reply, or accept connections and
-// never answer. Started by the constructor, stopped by the destructor.
+// accepts, can refuse at RCPT or at the end of DATA with a chosen reply (at DATA optionally only some
+// messages), or accept connections and never answer. Started by the constructor, stopped by the destructor.
 
 #include <QByteArray>
 #include <QList>
@@ -24,9 +24,15 @@ struct SmtpBehaviour {
     bool silent = false; // accepts connections and never answers
 };
 
+// Which messages a refusal at DATA applies to; by default every one.
+struct RefusalScope {
+    QString onlyContaining; // only messages holding this text
+    int after = 0;          // only once this many messages were accepted
+};
+
 class SmtpTestServer {
 public:
-    explicit SmtpTestServer(const SmtpBehaviour& behaviour = SmtpBehaviour());
+    explicit SmtpTestServer(const SmtpBehaviour& behaviour = SmtpBehaviour(), const RefusalScope& scope = RefusalScope());
     ~SmtpTestServer();
 
     bool isRunning() const { return m_port > 0; }

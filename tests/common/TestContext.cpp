@@ -17,7 +17,7 @@ MsgAnswer ScriptedDialogs::message(const QString& text, MsgButtons buttons, cons
         answers.pop_front();
         return answer;
     }
-    return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgAnswer::Yes : MsgAnswer::Ok;
 }
 
 QString ScriptedDialogs::openFile(const OpenFileRequest& request)

@@ -10,7 +10,9 @@
 #include "WavFiles.h"
 #include "browse/SubscriberViews.h"
 #include "components/MailSession.h"
+#include "store/MessageStore.h"
 #include "platform/Grid.h"
+#include "platform/SqliteDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,8 @@ public:
     void SetUp() override
     {
         designMessageGrid(grid, &table);
+        QStringList problems;
+        ASSERT_TRUE(StartNewMessageFile(ctx(), QStringLiteral("backup.tar"), problems));
         addMessageRow(ObjectId);
         useServer(SmtpBehaviour());
         ctx().remoteServerName = QStringLiteral("127.0.0.1");
@@ -62,8 +66,21 @@ public:
         ctx().settings()->setValue(QStringLiteral("ApplicationSettings/SMTPPort"), server->port());
     }
 
+    // The row in the grid and in the message store, which is what the restore reads.
     void addMessageRow(const QString& objectId)
     {
+        StoredMessage stored;
+        stored.ToAddress = QStringLiteral("owner@example.test");
+        stored.MessageObjectID = objectId;
+        stored.MessageID = QStringLiteral("<stored@id>");
+        stored.FromAddress = QStringLiteral("caller@example.test");
+        stored.Subject = QStringLiteral("Call back please");
+        stored.CallerANI = QStringLiteral("5551234");
+        stored.ArrivalTime = QDateTime(QDate(2009, 7, 5), QTime(14, 3, 27));
+        stored.PriorityUrgent = true;
+        stored.IsSecure = true;
+        MessageStoreWriter(ctx().MessageStoreConnectString).addMessage(stored);
+
         grid.AppendRow(QStringLiteral("xxx"));
         const int row = grid.RowCount() - 1;
         const auto set = [&](const char* key, const QVariant& value, int selector = Grid::CellText) {
@@ -219,7 +236,7 @@ TEST_F(RestoreWorkflow, LogsInWhenNotConnectedAndSendsASinglePartUnchanged)
     EXPECT_TRUE(attachmentOf(mails[0].data).bytes == audio);
 }
 
-TEST_F(RestoreWorkflow, TheDateHeaderIsTheGridsArrivalTimeInUtc)
+TEST_F(RestoreWorkflow, TheDateHeaderIsTheStoredArrivalTimeInUtc)
 {
     writeBackup({{"m/" + ObjectId.toUtf8() + "_1.wav", part(400, 440)}});
     const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
@@ -233,8 +250,10 @@ TEST_F(RestoreWorkflow, TheDateHeaderIsTheGridsArrivalTimeInUtc)
         {"2009-07-05T14:03:27.000", "05 Jul 2009 12:03:27.0000 UT"},
         {"not a date", sonaraDateHeader(QDateTime(QDate(1899, 12, 30), QTime(0, 0), berlin))},
     };
+    // What the grid shows is not read: the arrival time comes from the stored row.
+    grid.setCellProperty(Grid::CellText, grid.CurrentRow(), grid.ColumnIndexOfKey("ArrivalTime"), "1999-01-01 00:00:00");
     for (const auto& c : cases) {
-        grid.setCellProperty(Grid::CellText, grid.CurrentRow(), grid.ColumnIndexOfKey("ArrivalTime"), c.cell);
+        SqliteDb(ctx().MessageStoreConnectString).run("UPDATE Messages SET ArrivalTime = ?", {QString::fromLatin1(c.cell)});
         restore();
         const auto mails = server->received();
         ASSERT_FALSE(mails.isEmpty());

@@ -124,11 +124,18 @@ TEST(MainWindow, HasTheDocumentedCaptionControlsAndMenus)
     EXPECT_EQ(window.txtMessageCount->text(), "0");
 
     QStringList menus;
+    QStringList added; // the batch restore's menu, beside the documented ones
     for (QAction* menu : window.menuBar()->actions()) {
+        if (menu->menu()->objectName() == "mnuBatchRestore") {
+            for (QAction* item : menu->menu()->actions())
+                added << item->text();
+            continue;
+        }
         menus << menu->text();
         for (QAction* item : menu->menu()->actions())
             menus << (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
     EXPECT_EQ(menus, QStringList({"&File", "&Open Quorvel backup", "-", "&Exit", "&Help", "Help", "-", "&About", "-",
                                   "Chec&k for updated version"}));
+    EXPECT_EQ(added, QStringList({"Restore &selected messages\u2026", "Restore &all messages of this owner\u2026"}));
 }

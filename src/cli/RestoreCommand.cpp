@@ -1,0 +1,291 @@
+#include "cli/RestoreCommand.h"
+
+#include "browse/GridFill.h"
+#include "cli/CliOutput.h"
+#include "import/BackupLoader.h"
+#include "platform/AppContext.h"
+#include "platform/ErrorReport.h"
+#include "remote/DirectoryConnection.h"
+#include "remote/LastSavedLogin.h"
+#include "remote/RemoteConnectString.h"
+#include "remote/RemoteDB.h"
+#include "remote/SubscriberSearch.h"
+#include "restore/BatchRestore.h"
+#include "restore/QuotaChecks.h"
+#include "restore/SmtpSubmission.h"
+#include "store/MessageStore.h"
+#include "store/ObjectId.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QSettings>
+
+#include <optional>
+
+namespace dw {
+
+namespace {
+
+const char* const Usage =
+    "usage: dredgewell-cli restore (OBJECTID... | --owner ADDRESS) --to ALIAS [options]\n"
+    "Restores messages of the backup imported last into the mailbox of the subscriber with that alias\n"
+    "(exactly one must match), in arrival order, skipping those the restore journal lists as already\n"
+    "restored to that subscriber on that server.\n"
+    "  --owner ADDRESS       all messages of that owner\n"
+    "  --to ALIAS            the target subscriber, found by the subscriber search by alias\n"
+    "  --server HOST --port N --login NAME\n"
+    "                        the directory login; the password from --password-file FILE or the\n"
+    "                        environment variable DREDGEWELL_PASSWORD. Without them: your saved login.\n"
+    "  --smtp-port N         the SMTP port (default: setting ApplicationSettings/SMTPPort, else 25);\n"
+    "                        the SMTP host is the server\n"
+    "  --dry-run             list what would be sent (object id, parts, bytes, already restored);\n"
+    "                        no SMTP server is contacted\n"
+    "  --again               also send messages the journal lists as restored\n"
+    "Output: one tab-separated line per message (object id, sent/skipped/failed, detail), then a\n"
+    "summary line; messages of the program go to stderr.\n"
+    "Exit status: 0 all sent or skipped, 1 some failed (or the restore could not start), 2 usage,\n"
+    "3 login failed, 4 no such target (none or several subscribers match, or no mailbox),\n"
+    "5 mailbox or mail store full.\n";
+
+struct Login {
+    QString server;
+    QString port;
+    QString login;
+    QString password;
+};
+
+int say(QTextStream& err, int status, const QString& message)
+{
+    err << "dredgewell-cli restore: " << message << Qt::endl;
+    return status;
+}
+
+int usage(QTextStream& err, const QString& problem)
+{
+    err << "dredgewell-cli restore: " << problem << '\n' << Usage;
+    err.flush();
+    return RestoreUsage;
+}
+
+// The login from the options, else this user's saved one; nothing after saying why.
+std::optional<Login> loginOf(AppContext& ctx, const QCommandLineParser& options, QTextStream& err, int& status)
+{
+    if (options.isSet(QStringLiteral("server"))) {
+        Login login{options.value(QStringLiteral("server")), options.value(QStringLiteral("port")),
+                    options.value(QStringLiteral("login")), QString()};
+        if (options.isSet(QStringLiteral("password-file"))) {
+            QFile file(options.value(QStringLiteral("password-file")));
+            if (!file.open(QIODevice::ReadOnly)) {
+                status = say(err, RestoreUsage, QStringLiteral("cannot read the password file %1").arg(file.fileName()));
+                return std::nullopt;
+            }
+            login.password = QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+        } else {
+            login.password = qEnvironmentVariable("DREDGEWELL_PASSWORD");
+        }
+        return login;
+    }
+    const std::optional<SavedLogin> saved = lastSavedLogin(ctx);
+    if (!saved) {
+        status = say(err, RestoreLoginFailed,
+                     QStringLiteral("no saved login; give --server, --port and --login (log in once in the window to save one)"));
+        return std::nullopt;
+    }
+    return Login{saved->server, saved->port, saved->login, saved->password};
+}
+
+bool logIn(AppContext& ctx, const Login& login, QTextStream& err)
+{
+    try {
+        ctx.strRemoteConnectString = remoteConnectString(login.server, login.port, login.login, login.password);
+        auto connection = connectToDirectory(ctx, ctx.strRemoteConnectString);
+        if (!connection || !connection->isOpen()) {
+            say(err, 0, QStringLiteral("login to %1 failed").arg(login.server));
+            return false;
+        }
+        ctx.cnRemoteDB = connection;
+        ctx.remoteServerName = login.server;
+        ctx.cnRemoteDB->query(QStringLiteral("SET LOCK MODE TO WAIT 30"));
+        return true;
+    } catch (const Failure& failure) {
+        say(err, 0, QStringLiteral("login to %1 failed: %2").arg(login.server, failure.description()));
+        ctx.cnRemoteDB.reset();
+        return false;
+    }
+}
+
+// The one subscriber with this alias; otherwise the candidates on err and nothing.
+std::optional<RestoreTarget> targetOf(AppContext& ctx, const QString& alias, QTextStream& err)
+{
+    const SubscriberQuery query = subscriberSearchQuery(alias, SearchBy::Alias);
+    RecordSet rs;
+    QString error;
+    if (!bOpenRecordset(ctx, &rs, query.statement, error, query.params)) {
+        say(err, 0, QStringLiteral("the subscriber search failed:%1").arg(error));
+        return std::nullopt;
+    }
+    // Narrow text from the directory arrives as the ANSI view of its bytes, as in the search grid.
+    const auto text = [&rs](const char* field) { return DecodeAnsiAsUtf8(rs.value(QLatin1String(field)).toString()); };
+    QList<RestoreTarget> found;
+    QStringList candidates;
+    for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext()) {
+        found.append({text("ObjectID"), text("SMTPAddress"), text("DisplayName")});
+        candidates.append(QStringLiteral("  %1\t%2\t%3").arg(text("Alias"), text("DisplayName"), text("SMTPAddress")));
+    }
+    if (found.size() == 1)
+        return found.first();
+    if (found.isEmpty())
+        say(err, 0, QStringLiteral("no subscriber has the alias %1").arg(alias));
+    else
+        say(err, 0, QStringLiteral("%1 subscribers match the alias %2; give one of:\n%3")
+                        .arg(found.size()).arg(alias, candidates.join(QLatin1Char('\n'))));
+    return std::nullopt;
+}
+
+// The tab-separated line of one message: tabs and line breaks inside a value become blanks.
+QString line(const QStringList& fields)
+{
+    QStringList clean;
+    for (QString f : fields)
+        clean.append(f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return clean.join(QLatin1Char('\t'));
+}
+
+class ConsoleBatchProgress : public BatchObserver {
+public:
+    explicit ConsoleBatchProgress(QTextStream& err) : m_err(err) {}
+    void starting(int index, int count, const StoredMessage& message) override
+    {
+        m_err << index + 1 << " of " << count << ": " << message.MessageObjectID << Qt::endl;
+    }
+    bool cancelRequested() override { return false; }
+
+private:
+    QTextStream& m_err;
+};
+
+} // namespace
+
+int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QCommandLineParser options;
+    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name : {"owner", "to", "server", "port", "login", "password-file", "smtp-port"})
+        options.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
+    for (const char* name : {"dry-run", "again", "help"})
+        options.addOption(QCommandLineOption(QLatin1String(name)));
+    if (!options.parse(QStringList{QStringLiteral("restore")} + arguments))
+        return usage(err, options.errorText());
+    if (options.isSet(QStringLiteral("help"))) {
+        out << Usage;
+        out.flush();
+        return RestoreAllDone;
+    }
+    const QStringList ids = options.positionalArguments();
+    const bool byOwner = options.isSet(QStringLiteral("owner"));
+    if (ids.isEmpty() == !byOwner)
+        return usage(err, QStringLiteral("give message object ids or --owner ADDRESS (not both)"));
+    if (!options.isSet(QStringLiteral("to")))
+        return usage(err, QStringLiteral("--to ALIAS is required"));
+    const int loginOptions = int(options.isSet(QStringLiteral("server"))) + int(options.isSet(QStringLiteral("port"))) +
+                             int(options.isSet(QStringLiteral("login")));
+    if (loginOptions != 0 && loginOptions != 3)
+        return usage(err, QStringLiteral("--server, --port and --login go together"));
+    int smtpPort = 0;
+    if (options.isSet(QStringLiteral("smtp-port"))) {
+        bool ok = false;
+        smtpPort = options.value(QStringLiteral("smtp-port")).toInt(&ok);
+        if (!ok || smtpPort < 1 || smtpPort > 65535)
+            return usage(err, QStringLiteral("--smtp-port takes a port number"));
+    }
+
+    const std::optional<QString> store = lastStore(ctx, err);
+    if (!store)
+        return RestoreSomeFailed;
+    ctx.MessageStoreConnectString = *store;
+    ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+
+    // Ids that cannot be restored fail at once; the others are restored in arrival order.
+    QList<BatchMessageResult> refused;
+    QList<StoredMessage> messages;
+    try {
+        if (byOwner) {
+            messages = storedMessagesOfOwner(*store, options.value(QStringLiteral("owner")));
+            if (messages.isEmpty())
+                return say(err, RestoreSomeFailed,
+                           QStringLiteral("the backup holds no messages of %1").arg(options.value(QStringLiteral("owner"))));
+        } else {
+            QStringList valid;
+            for (const QString& id : ids)
+                if (!isUsableObjectId(id))
+                    refused.append({id, BatchMessageResult::Failed, invalidObjectIdText(id)});
+                else
+                    valid.append(id);
+            messages = storedMessagesWithIds(*store, valid);
+            for (const QString& id : valid)
+                if (std::none_of(messages.begin(), messages.end(), [&id](const StoredMessage& m) { return m.MessageObjectID == id; }))
+                    refused.append({id, BatchMessageResult::Failed, QStringLiteral("not in the message store of the backup")});
+        }
+    } catch (const Failure& failure) {
+        return say(err, RestoreSomeFailed, QStringLiteral("cannot read %1: %2").arg(*store, failure.description()));
+    }
+
+    int status = RestoreAllDone;
+    const std::optional<Login> login = loginOf(ctx, options, err, status);
+    if (!login)
+        return status;
+    if (!logIn(ctx, *login, err))
+        return RestoreLoginFailed;
+    const std::optional<RestoreTarget> target = targetOf(ctx, options.value(QStringLiteral("to")), err);
+    if (!target)
+        return RestoreNoSuchTarget;
+    const bool dryRun = options.isSet(QStringLiteral("dry-run"));
+    if (!dryRun && !InitMessageConnection(ctx, smtpPort))
+        return RestoreSomeFailed;
+    TargetMailbox mailbox;
+    GetQuotasForUsersMailbox(ctx, target->objectId, mailbox.mailDatabase, mailbox.mailboxId);
+    if (mailbox.mailDatabase.isEmpty() || mailbox.mailboxId.isEmpty())
+        return say(err, RestoreNoSuchTarget,
+                   QStringLiteral("Could not fetch target subscriber's mailbox information.  Make sure the user is fully "
+                                  "functional on the Convox server and try again or select a different target user."));
+
+    BatchRestore batch(ctx, *target, mailbox);
+    BatchPlan plan;
+    try {
+        plan = batch.plan(messages);
+    } catch (const Failure& failure) {
+        return say(err, RestoreSomeFailed, QStringLiteral("cannot read the restore journal: ") + failure.description());
+    }
+    for (const BatchMessageResult& r : refused)
+        out << line({r.objectId, QStringLiteral("failed"), r.detail}) << '\n';
+
+    if (dryRun) {
+        for (const StoredMessage& m : plan.messages) {
+            const MessageAudio audio = plan.audio.value(m.MessageObjectID);
+            out << line({m.MessageObjectID, QString::number(audio.parts), QString::number(audio.bytes),
+                         plan.alreadyRestored.contains(m.MessageObjectID) ? QStringLiteral("already restored")
+                                                                          : QStringLiteral("not restored")})
+                << '\n';
+        }
+        out << QStringLiteral("Dry run to %1 <%2>: %3 message(s), %4 bytes of audio, %5 already restored; nothing sent.")
+                   .arg(target->displayName, target->smtpAddress)
+                   .arg(plan.messages.size())
+                   .arg(plan.audioBytes())
+                   .arg(plan.alreadyRestored.size())
+            << Qt::endl;
+        return refused.isEmpty() ? RestoreAllDone : RestoreSomeFailed;
+    }
+
+    ConsoleBatchProgress progress(err);
+    BatchReport report = batch.run(plan, options.isSet(QStringLiteral("again")), progress);
+    static const char* const StatusNames[] = {"sent", "skipped", "failed"};
+    for (const BatchMessageResult& r : report.results)
+        out << line({r.objectId, QLatin1String(StatusNames[r.status]), r.detail}) << '\n';
+    report.results = refused + report.results;
+    out << report.summary(*target) << Qt::endl;
+    if (report.stop == BatchReport::MailboxFull || report.stop == BatchReport::MailStoreFull)
+        return RestoreMailboxFull;
+    return report.count(BatchMessageResult::Failed) > 0 ? RestoreSomeFailed : RestoreAllDone;
+}
+
+} // namespace dw

@@ -1,0 +1,25 @@
+#pragma once
+// dredgewell-cli restore: messages of the backup imported last into a live mailbox, without a window
+// and without ever answering a question on the user's behalf. The usage text with the exit statuses is
+// restore --help.
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace dw {
+
+struct AppContext;
+
+// Exit statuses of the restore command.
+enum RestoreExit {
+    RestoreAllDone = 0,      // every message sent or skipped (already restored)
+    RestoreSomeFailed = 1,   // a message failed, or the restore could not start (no backup, no SMTP server)
+    RestoreUsage = 2,        // a wrong command line
+    RestoreLoginFailed = 3,  // no login, or the directory refused it
+    RestoreNoSuchTarget = 4, // no subscriber, several, or one without a usable mailbox
+    RestoreMailboxFull = 5,  // the target mailbox or the server's mail store is full
+};
+
+int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+} // namespace dw

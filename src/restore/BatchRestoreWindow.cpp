@@ -1,0 +1,265 @@
+#include "restore/BatchRestoreWindow.h"
+
+#include "components/MailSession.h"
+#include "store/MessageStore.h"
+#include "platform/Dialogs.h"
+#include "platform/Grid.h"
+#include "platform/WaitCursor.h"
+#include "remote/DirectoryConnection.h"
+#include "restore/BatchRestore.h"
+#include "restore/QtRestoreUi.h"
+#include "restore/QuotaChecks.h"
+#include "restore/SmtpSubmission.h"
+#include "store/RestoreJournal.h"
+#include "platform/ErrorReport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace dw {
+
+namespace {
+
+const QColor RestoredTint(0xDD, 0xF0, 0xDD);
+
+// Progress of a batch: "n of N", the current message, a bar and Cancel.
+class BatchProgressWindow : public BatchObserver {
+public:
+    BatchProgressWindow(QWidget* parent, int count) : m_dialog(parent)
+    {
+        m_dialog.setWindowTitle(QStringLiteral("Restoring messages"));
+        m_dialog.setCancelButtonText(QStringLiteral("&Cancel"));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setRange(0, count);
+        m_dialog.setMinimumWidth(420);
+        // Cancel lets the message in flight finish.
+        QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] {
+            m_cancelled = true;
+            m_dialog.setLabelText(m_dialog.labelText() + QStringLiteral("\nStopping after this message..."));
+        });
+        m_dialog.show();
+    }
+    void starting(int index, int count, const StoredMessage& message) override
+    {
+        m_dialog.setValue(index);
+        m_dialog.setLabelText(QStringLiteral("%1 of %2: %3\n%4  %5")
+                                  .arg(index + 1)
+                                  .arg(count)
+                                  .arg(message.Subject.isEmpty() ? QStringLiteral("(no subject)") : message.Subject,
+                                       QLocale().toString(message.ArrivalTime, QLocale::ShortFormat), message.MessageObjectID));
+        QCoreApplication::processEvents();
+    }
+    bool cancelRequested() override
+    {
+        QCoreApplication::processEvents();
+        return m_cancelled;
+    }
+
+private:
+    QProgressDialog m_dialog;
+    bool m_cancelled = false;
+};
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+BatchRestoreWindow::BatchRestoreWindow(AppContext& ctx, QMainWindow* window, QTableWidget* messageTable,
+                                       Grid& gridMessages, Grid& gridSubscribers)
+    : QObject(window), m_ctx(ctx), m_window(window), m_table(messageTable), m_gridMessages(gridMessages),
+      m_gridSubscribers(gridSubscribers)
+{
+    // Ctrl and Shift pick several rows; the current row is still the one the buttons work on.
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    // Between the window's own menus and Help; Alt+R stays the Restore button's.
+    QMenu* menu = new QMenu(QStringLiteral("Ba&tch restore"), window);
+    menu->setObjectName(QStringLiteral("mnuBatchRestore"));
+    const QList<QAction*> menus = window->menuBar()->actions();
+    window->menuBar()->insertMenu(menus.isEmpty() ? nullptr : menus.last(), menu);
+    mnuRestoreSelected = menu->addAction(QStringLiteral("Restore &selected messages\u2026"), this,
+                                         &BatchRestoreWindow::restoreSelectedMessages);
+    mnuRestoreSelected->setObjectName(QStringLiteral("mnuRestoreSelected"));
+    mnuRestoreOwner = menu->addAction(QStringLiteral("Restore &all messages of this owner\u2026"), this,
+                                      &BatchRestoreWindow::restoreAllMessagesOfOwner);
+    mnuRestoreOwner->setObjectName(QStringLiteral("mnuRestoreOwner"));
+
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu context(m_table);
+        context.addAction(mnuRestoreSelected);
+        context.addAction(mnuRestoreOwner);
+        context.exec(m_table->viewport()->mapToGlobal(at));
+    });
+    // The grid is refilled row by row: mark once the fill is over.
+    connect(m_table->model(), &QAbstractItemModel::rowsInserted, this, &BatchRestoreWindow::scheduleMarks);
+}
+
+void BatchRestoreWindow::scheduleMarks()
+{
+    if (m_markPending)
+        return;
+    m_markPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_markPending = false;
+        markRestoredRows();
+    });
+}
+
+void BatchRestoreWindow::markRestoredRows()
+{
+    const int idColumn = m_gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID"));
+    if (idColumn < 0 || m_gridMessages.RowCount() < 2 || !QFileInfo::exists(RestoreJournal::pathFor(m_ctx)))
+        return;
+    QStringList ids;
+    for (int row = 1; row < m_gridMessages.RowCount(); ++row)
+        ids.append(m_gridMessages.CellProperty(Grid::CellText, row, idColumn).toString());
+    QHash<QString, JournalEntry> restored;
+    try {
+        restored = RestoreJournal(RestoreJournal::pathFor(m_ctx)).latestOf(ids);
+    } catch (const Failure&) {
+        return; // marks are a help, not a must
+    }
+    // Row 0 of the grid is the table's header.
+    for (int row = 1; row < m_gridMessages.RowCount(); ++row) {
+        const auto entry = restored.constFind(ids[row - 1]);
+        const bool marked = entry != restored.constEnd();
+        const QString tip = marked ? QStringLiteral("Restored to %1 on %2, %3")
+                                         .arg(entry->targetAddress, entry->server,
+                                              QLocale().toString(entry->restoredAt.toLocalTime(), QLocale::ShortFormat))
+                                   : QString();
+        for (int column = 0; column < m_table->columnCount(); ++column) {
+            QTableWidgetItem* item = m_table->item(row - 1, column);
+            if (!item)
+                continue;
+            item->setBackground(marked ? QBrush(RestoredTint) : QBrush());
+            item->setToolTip(tip);
+        }
+    }
+}
+
+void BatchRestoreWindow::restoreSelectedMessages()
+{
+    const int idColumn = m_gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID"));
+    QStringList ids;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        ids.append(m_gridMessages.CellProperty(Grid::CellText, index.row() + 1, idColumn).toString());
+    if (ids.isEmpty()) {
+        m_ctx.dialogs->message(QStringLiteral("Select the messages to restore first (Ctrl or Shift and click)."));
+        return;
+    }
+    QList<StoredMessage> messages;
+    try {
+        messages = storedMessagesWithIds(m_ctx.MessageStoreConnectString, ids);
+    } catch (const Failure& failure) {
+        m_ctx.dialogs->message(QStringLiteral("The message store cannot be read: ") + failure.description());
+        return;
+    }
+    restore(messages);
+}
+
+void BatchRestoreWindow::restoreAllMessagesOfOwner()
+{
+    QString owner;
+    if (m_gridSubscribers.CurrentRow() >= 1)
+        owner = m_gridSubscribers
+                    .CellProperty(Grid::CellText, m_gridSubscribers.CurrentRow(),
+                                  m_gridSubscribers.ColumnIndexOfKey(QStringLiteral("SMTPAddress")))
+                    .toString();
+    QList<StoredMessage> messages;
+    try {
+        if (!owner.isEmpty())
+            messages = storedMessagesOfOwner(m_ctx.MessageStoreConnectString, owner);
+    } catch (const Failure& failure) {
+        m_ctx.dialogs->message(QStringLiteral("The message store cannot be read: ") + failure.description());
+        return;
+    }
+    if (messages.isEmpty()) {
+        m_ctx.dialogs->message(QStringLiteral("The selected owner has no messages to restore."));
+        return;
+    }
+    restore(messages);
+}
+
+void BatchRestoreWindow::restore(const QList<StoredMessage>& messages)
+{
+    QtRestoreUi windowUi(m_ctx, m_window);
+    RestoreUi& ui = m_ui ? *m_ui : windowUi;
+    Dialogs& dialogs = *m_ctx.dialogs;
+    // Once per batch: login, SMTP connection, target, mailbox.
+    if (!m_ctx.cnRemoteDB || !m_ctx.cnRemoteDB->isOpen()) {
+        ui.showLogin();
+        if (!m_ctx.cnRemoteDB || !m_ctx.cnRemoteDB->isOpen())
+            return;
+    }
+    if (!InitMessageConnection(m_ctx))
+        return;
+    const SubscriberChoice choice = ui.searchForSubscriber(QStringLiteral("Select Subscriber as a Recipient"));
+    if (choice.bCancelHit)
+        return;
+    const RestoreTarget target{choice.strObjectID, choice.strSMTPAddress, choice.strDisplayName};
+    TargetMailbox mailbox;
+    GetQuotasForUsersMailbox(m_ctx, target.objectId, mailbox.mailDatabase, mailbox.mailboxId);
+    if (mailbox.mailDatabase.isEmpty() || mailbox.mailboxId.isEmpty()) {
+        dialogs.message(QStringLiteral(
+            "Could not fetch target subscriber's mailbox information.  Make sure the user is fully functional on "
+            "the Convox server and try again or select a different target user."));
+        return;
+    }
+
+    BatchRestore batch(m_ctx, target, mailbox);
+    BatchPlan plan;
+    try {
+        WaitCursor busy;
+        plan = batch.plan(messages);
+    } catch (const Failure& failure) {
+        dialogs.message(QStringLiteral("The restore journal cannot be read: ") + failure.description());
+        return;
+    }
+
+    const int count = int(plan.messages.size());
+    const int already = int(plan.alreadyRestored.size());
+    QString question = QStringLiteral("Restore %1 message(s) with %2 of audio to %3 <%4>?")
+                           .arg(count)
+                           .arg(sizeText(plan.audioBytes()), target.displayName, target.smtpAddress);
+    bool sendAgain = false;
+    if (already > 0) {
+        question += QStringLiteral("\n\n%1 of them already went to this subscriber (restore journal).\n"
+                                   "Yes: skip those and send the others.\nNo: send them again as well.")
+                        .arg(already);
+        const MsgAnswer answer = dialogs.message(question, MsgButtons::YesNoCancel);
+        if (answer == MsgAnswer::Cancel)
+            return;
+        sendAgain = answer == MsgAnswer::No;
+    } else if (dialogs.message(question, MsgButtons::OkCancel) != MsgAnswer::Ok) {
+        return;
+    }
+
+    BatchReport report;
+    {
+        BatchProgressWindow progress(m_window, count);
+        // Cancel must be clickable while the server is awaited.
+        if (m_ctx.mailSession)
+            m_ctx.mailSession->setWaitHook([] { QCoreApplication::processEvents(); });
+        report = batch.run(plan, sendAgain, progress);
+        if (m_ctx.mailSession)
+            m_ctx.mailSession->setWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    }
+    markRestoredRows();
+    dialogs.message(report.text(target));
+}
+
+} // namespace dw

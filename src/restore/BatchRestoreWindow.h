@@ -1,0 +1,53 @@
+#pragma once
+// Batch restore in the main window: several rows of the message grid may be selected (the current row
+// stays what the Restore and Extract buttons read); "Restore selected messages…" and "Restore all
+// messages of this owner…" in a menu of their own and in the message grid's context menu; one
+// confirmation, a progress window with Cancel, one report; rows the restore journal lists are tinted,
+// with a tooltip naming target and time, without touching the grid's columns.
+
+#include "platform/AppContext.h"
+
+#include <QObject>
+
+class QAction;
+class QMainWindow;
+class QTableWidget;
+
+namespace dw {
+
+class Grid;
+class RestoreUi;
+struct StoredMessage;
+
+class BatchRestoreWindow : public QObject {
+    Q_OBJECT
+public:
+    // Adds the menu and the context menu to the window and keeps the journal marks of the message grid.
+    BatchRestoreWindow(AppContext& ctx, QMainWindow* window, QTableWidget* messageTable, Grid& gridMessages,
+                       Grid& gridSubscribers);
+
+    void restoreSelectedMessages();
+    void restoreAllMessagesOfOwner();
+    // Tints the listed messages that the journal holds.
+    void markRestoredRows();
+
+    // The dialogs of a batch; tests hand in a scripted one.
+    void setUi(RestoreUi* ui) { m_ui = ui; }
+
+    QAction* mnuRestoreSelected;
+    QAction* mnuRestoreOwner;
+
+private:
+    void restore(const QList<StoredMessage>& messages);
+    void scheduleMarks();
+
+    AppContext& m_ctx;
+    QMainWindow* m_window;
+    QTableWidget* m_table;
+    Grid& m_gridMessages;
+    Grid& m_gridSubscribers;
+    RestoreUi* m_ui = nullptr;
+    bool m_markPending = false;
+};
+
+} // namespace dw
