@@ -9,7 +9,7 @@ namespace {
 struct Command {
     const char* name;
     const char* arguments; // shown in the usage text
-    int argumentCount;
+    int argumentCount;   // -1: the command checks its options itself
     const char* summary; // what it does, for --help
     int (*run)(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 };
@@ -26,6 +26,14 @@ const Command Commands[] = {
     {"extract", "OBJECTID", 1,
      "Extracts that message's files into the work folder TEMPMsgs/; prints the folder and the count.",
      extractCommand},
+    {"find", "[--caller TEXT] [--from TEXT] [--subject TEXT] [--since DAY] [--until DAY]", -1,
+     "Lists the messages of every owner that match (text anywhere, letter case and accents ignored;\n"
+     "days as yyyy-MM-dd): the owner's address, then the columns of messages.",
+     findCommand},
+    {"export", "(--owner ADDRESS | OBJECTID...) --to DIR [--eml]", -1,
+     "Writes the messages into DIR: one WAV each (parts joined with the beep), with --eml the message as\n"
+     "a restore would submit it, and messages.csv; never overwrites a file.",
+     exportCommand},
 };
 
 const char ExitStatuses[] = "Exit status:\n"
@@ -104,7 +112,7 @@ int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& o
             return commandHelp(command, out);
         if (wantsVersion)
             return version(out);
-        if (rest.size() != command.argumentCount)
+        if (command.argumentCount >= 0 && rest.size() != command.argumentCount)
             return usage(err, QStringLiteral("%1 takes %2 argument(s)").arg(command.name).arg(command.argumentCount));
         return command.run(ctx, rest, out, err);
     }

@@ -8,6 +8,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
 #include "restore/QtRestoreUi.h"
+#include "shell/MessageActions.h"
 #include "shell/WindowLayout.h"
 #include "support/AboutBox.h"
 #include "support/Help.h"
@@ -41,6 +42,7 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     setFont(designFont);
     buildControls();
     buildMenus();
+    m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
     // The client area as designed; the layout takes over from the first resize on.
     const WindowLayout designed = designedLayout();
     resize(twipsToPixels(designed.width), twipsToPixels(designed.height) + menuBar()->sizeHint().height());
@@ -86,7 +88,11 @@ void frmMain::buildControls()
     gridMessagesTable->setGeometry(twips(designed.gridMessages));
     m_gridMessages = std::make_unique<TableGrid>(gridMessagesTable);
     designMessageGrid(*m_gridMessages, gridMessagesTable);
-    m_gridSubscribers->onCurrentRowChanged = [this] { gridSubscribers_CurrentRowChanged(m_ctx, viewControls()); };
+    m_gridSubscribers->onCurrentRowChanged = [this] {
+        gridSubscribers_CurrentRowChanged(m_ctx, viewControls());
+        if (m_messageActions)
+            m_messageActions->messagesLoaded();
+    };
 
     auto button = [client](const char* name, const QString& text, QRect where) {
         auto* b = new QPushButton(text, client);
@@ -173,6 +179,7 @@ SubscriberViewControls frmMain::viewControls()
 void frmMain::FillSubscriberGrid()
 {
     dw::FillSubscriberGrid(m_ctx, m_form.rsUsers, viewControls());
+    m_messageActions->ownersFilled();
 }
 
 void frmMain::ShutDown(int exitStatus)
