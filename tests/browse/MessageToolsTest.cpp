@@ -8,6 +8,7 @@
 
 #include "TarFixture.h"
 #include "TestContext.h"
+#include "TestFiles.h"
 #include "WavFiles.h"
 
 #include <QDateEdit>
@@ -216,19 +217,12 @@ TEST_F(MessageTools, PlaybackPreparesTheRestoresAudioAndSaysWhenThereIsNoOutput)
     const QString part1 = t.dir.filePath("p1.wav"), part2 = t.dir.filePath("p2.wav");
     test::writeTone(part1, mulaw, 8000, 1, 1234, 500);
     test::writeTone(part2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 777, 900);
-    const auto bytes = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     const QString backup = t.dir.filePath("backup.tar");
-    test::writeTar(backup, {{"audio/AAAAAAAAAA01_b.wav", bytes(part2)}, {"audio/AAAAAAAAAA01_a.wav", bytes(part1)}});
+    test::writeTar(backup, {{"audio/AAAAAAAAAA01_b.wav", test::readFile(part2)}, {"audio/AAAAAAAAAA01_a.wav", test::readFile(part1)}});
     t.ctx.BackupTarPath = backup;
     // What the documented procedures left in their work folders stays as it is.
     QDir().mkpath(t.appFolder() + "/TEMPMsgs");
-    QFile keep(t.appFolder() + "/TEMPMsgs/earlier.wav");
-    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
-    keep.write("earlier");
-    keep.close();
+    test::writeFile(t.appFolder() + "/TEMPMsgs/earlier.wav", "earlier");
 
     const PcmAudio audio = prepareMessageAudio(backupAudioSource(t.ctx), "AAAAAAAAAA01");
     std::vector<short> expected;

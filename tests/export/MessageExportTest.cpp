@@ -7,6 +7,7 @@
 #include "ReceivedMessage.h"
 #include "TarFixture.h"
 #include "TestContext.h"
+#include "TestFiles.h"
 #include "WavFiles.h"
 
 #include <QDir>
@@ -20,12 +21,6 @@ using namespace dw;
 using namespace dw::test;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 std::vector<short> joined(const QStringList& paths)
 {
@@ -49,9 +44,9 @@ protected:
         writeTone(scratch("a2.wav"), mulaw, 8000, 1, 900, 700);
         writeTone(scratch("b1.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 500, 300);
         const QString backup = scratch("week10.tar");
-        writeTar(backup, {{"audio/0000000001AAAA_1.wav", fileBytes(scratch("a1.wav"))},
-                          {"audio/0000000001AAAA_2.wav", fileBytes(scratch("a2.wav"))},
-                          {"audio/0000000002BBBB_1.wav", fileBytes(scratch("b1.wav"))},
+        writeTar(backup, {{"audio/0000000001AAAA_1.wav", readFile(scratch("a1.wav"))},
+                          {"audio/0000000001AAAA_2.wav", readFile(scratch("a2.wav"))},
+                          {"audio/0000000002BBBB_1.wav", readFile(scratch("b1.wav"))},
                           {"db/tbl_BodyPart.data",
                            dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First",
                                     "Sat, 07 Mar 2026 09:38:50 +0000"},
@@ -95,7 +90,7 @@ TEST_F(Export, WritesTheJoinedAudioTheRestoresMessageAndTheList)
     EXPECT_EQ(readSamples(wav), joined({scratch("a1.wav"), t.appFolder() + "/beep.wav", scratch("a2.wav")}));
 
     // The .eml is the message the restore submits, addressed to the owner.
-    const QByteArray eml = fileBytes(QDir(out).filePath(stem + ".eml"));
+    const QByteArray eml = readFile(QDir(out).filePath(stem + ".eml"));
     const auto expected = expectedFields({"Normal", "None", "5550100", "07 Mar 2026 09:38:50.0000 UT", "First",
                                           "Ann Owner <ann@corp.example>", "vm@corp.example"});
     const auto fields = headerFields(eml);
@@ -104,9 +99,9 @@ TEST_F(Export, WritesTheJoinedAudioTheRestoresMessageAndTheList)
     const Attachment attachment = attachmentOf(eml);
     EXPECT_EQ(attachment.contentType, "audio/wav");
     EXPECT_EQ(attachment.fileName, "CompoundMessageOutput.wav");
-    EXPECT_TRUE(attachment.bytes == fileBytes(wav));
+    EXPECT_TRUE(attachment.bytes == readFile(wav));
 
-    const QStringList csv = QString::fromUtf8(fileBytes(QDir(out).filePath("messages.csv"))).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList csv = QString::fromUtf8(readFile(QDir(out).filePath("messages.csv"))).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(csv.size(), 3);
     EXPECT_EQ(csv[0], "Owner,Arrival Time,Arrival Time (UTC),Sender Address,Sender Name,Caller ANI,Subject,Read,Urgent,"
                       "Private,Secure,MessageObjectID,WAV File,EML File");
@@ -125,7 +120,7 @@ TEST_F(Export, TakesMessagesByObjectIdInArrivalOrderAndASinglePartUnchanged)
     const QString ann = stemOf("0000000001AAAA");
     EXPECT_EQ(outFiles(), (QStringList{bob + ".wav", ann + ".wav", "messages.csv"}));
     EXPECT_TRUE(bob < ann); // Bob's message arrived first, and its name sorts first
-    EXPECT_TRUE(fileBytes(QDir(out).filePath(bob + ".wav")) == fileBytes(scratch("b1.wav")));
+    EXPECT_TRUE(readFile(QDir(out).filePath(bob + ".wav")) == readFile(scratch("b1.wav")));
 }
 
 TEST_F(Export, NeverOverwritesAndLeavesTheFolderAsItWas)
@@ -178,7 +173,7 @@ TEST_F(Export, CancelledAfterOneMessageKeepsItAndItsList)
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.exported, 1);
     EXPECT_EQ(outFiles(), (QStringList{stemOf("0000000002BBBB") + ".wav", "messages.csv"}));
-    EXPECT_EQ(QString::fromUtf8(fileBytes(QDir(out).filePath("messages.csv"))).count("\r\n"), 2);
+    EXPECT_EQ(QString::fromUtf8(readFile(QDir(out).filePath("messages.csv"))).count("\r\n"), 2);
 }
 
 TEST(ExportFileStem, SortsByArrivalAndShowsTheCaller)

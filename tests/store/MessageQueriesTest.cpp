@@ -32,7 +32,8 @@ protected:
     void SetUp() override
     {
         application();
-        ASSERT_TRUE(StartNewMessageFile(t.ctx, "site.tar"));
+        QStringList problems;
+        ASSERT_TRUE(StartNewMessageFile(t.ctx, "site.tar", problems)) << problems.join("\n").toStdString();
         store = t.ctx.MessageStoreConnectString;
         MessageStoreWriter writer(store);
         writer.addUser("ann", "ann@corp.example", "Ann");
