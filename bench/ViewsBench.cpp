@@ -3,17 +3,11 @@
 // messages belong to the first owner, the rest are spread over the others. Run with
 // QT_QPA_PLATFORM=offscreen.
 
-#include "browse/SubscriberViews.h"
-#include "platform/AppContext.h"
-#include "platform/Dialogs.h"
-#include "platform/Grid.h"
-#include "platform/SqliteDb.h"
+#include "BenchViews.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -35,13 +29,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dw_bench_views: cannot make the store\n");
         return 1;
     }
-    const auto address = [](int owner) { return QStringLiteral("owner%1@velvox.example.com").arg(owner); };
     {
         SqliteDb db(store);
         db.exec(QStringLiteral("BEGIN"));
-        SqliteStatement user = db.prepare(QStringLiteral("INSERT INTO Users VALUES (?, ?, ?)"));
-        for (int o = 0; o < owners; ++o)
-            user.run({QStringLiteral("owner%1").arg(o), QStringLiteral("Owner %1").arg(o), address(o)});
+        bench::addBenchOwners(db, owners);
         SqliteStatement message = db.prepare(QStringLiteral(
             "INSERT INTO Messages (ToAddress, ToDisplayName, MessageObjectID, FromAddress, FromDisplayName, ArrivalTime,"
             " MessageID, CallerANI, Subject, Read, PriorityUrgent, SensitivityPrivate, IsSecure)"
@@ -50,33 +41,18 @@ int main(int argc, char** argv)
         for (int m = 0; m < messages; ++m) {
             const int owner = m % 2 == 0 || owners == 1 ? 0 : 1 + m % (owners - 1);
             const QString id = QStringLiteral("%1").arg(m, 32, 16, QLatin1Char('0')).toUpper();
-            message.run({address(owner), id, QLatin1Char('<') + id + QLatin1Char('>')});
+            message.run({bench::benchOwnerAddress(owner), id, QLatin1Char('<') + id + QLatin1Char('>')});
         }
         db.exec(QStringLiteral("COMMIT"));
     }
 
-    struct SilentDialogs : Dialogs {
-        MsgAnswer message(const QString& text, MsgButtons, const QString&) override
-        {
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-            return MsgAnswer::Ok;
-        }
-        QString openFile(const OpenFileRequest&) override { return QString(); }
-    } dialogs;
-    AppContext ctx;
-    ctx.dialogs = &dialogs;
-    ctx.MessageStoreConnectString = store;
-    QTableWidget ownerTable, messageTable;
-    TableGrid ownerGrid(&ownerTable), messageGrid(&messageTable);
-    designMessageGrid(messageGrid, &messageTable);
-    QLabel ownerCount, messageCount;
-    const SubscriberViewControls controls{ownerGrid, messageGrid, &ownerCount, &messageCount};
-    ownerGrid.onCurrentRowChanged = [&] { gridSubscribers_CurrentRowChanged(ctx, controls); };
+    bench::BenchViews views(store);
+    TableGrid& ownerGrid = views.ownerGrid;
+    QLabel& messageCount = views.messageCount;
 
     QElapsedTimer timer;
     timer.start();
-    const RecordSet rsUsers = SqliteDb(store).query(QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users"));
-    FillSubscriberGrid(ctx, rsUsers, controls); // lists the first owner's messages too
+    views.fillOwners(); // lists the first owner's messages too
     const double fill = double(timer.nsecsElapsed()) / 1e9;
     timer.restart();
     ownerGrid.setCurrentRow(2);

@@ -71,4 +71,24 @@ int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(Mess
     }
 }
 
+ParsedArguments parseArguments(const QStringList& arguments, const QStringList& valueOptions,
+                               const QStringList& flags)
+{
+    ParsedArguments parsed;
+    for (int i = 0; i < arguments.size() && parsed.problem.isEmpty(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(QStringLiteral("--")))
+            parsed.rest << argument;
+        else if (flags.contains(argument))
+            parsed.flags << argument;
+        else if (!valueOptions.contains(argument))
+            parsed.problem = QStringLiteral("unknown option %1").arg(argument);
+        else if (i + 1 >= arguments.size())
+            parsed.problem = QStringLiteral("%1 needs a value").arg(argument);
+        else
+            parsed.values.insert(argument, arguments[++i]);
+    }
+    return parsed;
+}
+
 } // namespace dw

@@ -1,10 +1,13 @@
 #pragma once
-// What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, and the
-// store of the backup imported last.
+// What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, the store
+// of the backup imported last, and reading options.
 
 #include "platform/RecordSet.h"
 
+#include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 #include <functional>
@@ -31,5 +34,15 @@ std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
 // Prints the rows read from the store of the backup imported last; returns the exit status.
 int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(MessageStoreReader&)>& read,
                        QTextStream& out, QTextStream& err);
+
+// A command's arguments: "--name VALUE" options, bare "--flag"s and the rest in order.
+struct ParsedArguments {
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+    QStringList rest;
+    QString problem; // an unknown option or one without its value
+};
+ParsedArguments parseArguments(const QStringList& arguments, const QStringList& valueOptions,
+                               const QStringList& flags = {});
 
 } // namespace dw

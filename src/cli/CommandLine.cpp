@@ -29,6 +29,14 @@ const Command Commands[] = {
     {"restore", "(OBJECTID... | --owner ADDRESS) --to ALIAS [options]", -1,
      "Restores messages of the backup imported last into a live mailbox; restore --help tells how.",
      restoreCommand},
+    {"find", "[--caller TEXT] [--from TEXT] [--subject TEXT] [--since DAY] [--until DAY]", -1,
+     "Lists the messages of every owner that match (text anywhere, letter case and accents ignored;\n"
+     "days as yyyy-MM-dd): the owner's address, then the columns of messages.",
+     findCommand},
+    {"export", "(--owner ADDRESS | OBJECTID...) --to DIR [--eml]", -1,
+     "Writes the messages into DIR: one WAV each (parts joined with the beep), with --eml the message as\n"
+     "a restore would submit it, and messages.csv; never overwrites a file.",
+     exportCommand},
 };
 
 const char ExitStatuses[] = "Exit status:\n"

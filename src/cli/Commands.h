@@ -1,6 +1,7 @@
 #pragma once
 // The commands of dredgewell-cli, one file each. Each takes its arguments (already counted), writes
-// its result to out and its problems to err, and returns the exit status.
+// its result to out and its problems to err, and returns the exit status. find and export take
+// options ("--name VALUE"), which they read with parseArguments (CliOutput.h).
 
 #include <QStringList>
 #include <QTextStream>
@@ -15,5 +16,7 @@ int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& 
 int extractCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 // Reads its own options; see RestoreCommand.h for its exit statuses.
 int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
+int findCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
+int exportCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 } // namespace dw

@@ -4,6 +4,7 @@
 #include "platform/ValueText.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -12,6 +13,25 @@ namespace dw {
 
 namespace {
 constexpr int KeyRole = Qt::UserRole + 1;
+// A cell's value where its text does not sort as the value does (dates).
+constexpr int SortValueRole = Qt::UserRole + 2;
+
+// Cells sort by what they show: flag cells by their check state, dates as dates, text without
+// regard to letter case.
+class GridItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        const QVariant mine = data(SortValueRole);
+        const QVariant theirs = other.data(SortValueRole);
+        if (mine.isValid() && theirs.isValid())
+            return mine.toDateTime() < theirs.toDateTime();
+        if (text().isEmpty() && other.text().isEmpty())
+            return data(Qt::CheckStateRole).toInt() < other.data(Qt::CheckStateRole).toInt();
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
 
 QTableWidgetItem* headerItem(QTableWidget* table, int column)
 {
@@ -120,7 +140,7 @@ void TableGrid::AppendRow(const QString& text)
     const int row = m_table->rowCount();
     m_table->insertRow(row);
     if (m_table->columnCount() > 0)
-        m_table->setItem(row, 0, new QTableWidgetItem(text));
+        m_table->setItem(row, 0, new GridItem(text));
     if (row == 0)
         setCurrentRow(1);
 }
@@ -151,7 +171,7 @@ void TableGrid::setCellProperty(int selector, int row, int column, const QVarian
     checkCell(row, column);
     QTableWidgetItem* item = row == 0 ? headerItem(m_table, column) : m_table->item(row - 1, column);
     if (!item) {
-        item = new QTableWidgetItem;
+        item = new GridItem;
         m_table->setItem(row - 1, column, item);
     }
     if (selector == CellChecked) {
@@ -162,6 +182,8 @@ void TableGrid::setCellProperty(int selector, int row, int column, const QVarian
         return;
     }
     item->setText(valueText(value));
+    if (value.typeId() == QMetaType::QDateTime || item->data(SortValueRole).isValid())
+        item->setData(SortValueRole, value.typeId() == QMetaType::QDateTime ? value : QVariant());
 }
 
 QString TableGrid::ColumnKey(int column) const

@@ -27,6 +27,21 @@ QString sonaraDateHeader(const QDateTime& arrivalTime)
            QStringLiteral(".0000 UT");
 }
 
+bool buildSonaraMessage(const SonaraMessage& m, MimeMessage& mime)
+{
+    // The server's headers first, in their order; the audio part's own headers follow them.
+    mime.appendHeader(QStringLiteral("X-VelvoxSonara-Status"), m.read ? QStringLiteral("READ") : QStringLiteral("NEW"));
+    mime.appendHeader(QStringLiteral("Importance"), m.urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
+    mime.appendHeader(QStringLiteral("Sensitivity"), m.isPrivate ? QStringLiteral("Private") : QStringLiteral("None"));
+    mime.appendHeader(QStringLiteral("X-VelvoxSonara-CallerANI"), m.callerNumber);
+    mime.appendHeader(QStringLiteral("X-VelvoxSonara-MessageType"), QStringLiteral("Voice"));
+    mime.appendHeader(QStringLiteral("Date"), sonaraDateHeader(m.arrivalTime));
+    mime.setSubject(m.subject);
+    mime.addTo(m.recipientName, m.recipientAddress);
+    mime.setSender(m.senderAddress.isEmpty() ? QStringLiteral("sonaraconvox") : m.senderAddress);
+    return mime.addWavFile(m.wavPath);
+}
+
 bool InitMessageConnection(AppContext& ctx, int smtpPort)
 {
     bool result = false;
@@ -68,18 +83,8 @@ bool SendMessageToServer_Sonara(AppContext& ctx, const SonaraMessage& m)
         log.WriteLogLine(QStringLiteral("(error) invalid path passed to SendMessageToServer_Sonara:") + m.wavPath);
         return false;
     }
-    // The server's headers first, in their order; the audio part's own headers follow them.
     MimeMessage mime;
-    mime.appendHeader(QStringLiteral("X-VelvoxSonara-Status"), m.read ? QStringLiteral("READ") : QStringLiteral("NEW"));
-    mime.appendHeader(QStringLiteral("Importance"), m.urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
-    mime.appendHeader(QStringLiteral("Sensitivity"), m.isPrivate ? QStringLiteral("Private") : QStringLiteral("None"));
-    mime.appendHeader(QStringLiteral("X-VelvoxSonara-CallerANI"), m.callerNumber);
-    mime.appendHeader(QStringLiteral("X-VelvoxSonara-MessageType"), QStringLiteral("Voice"));
-    mime.appendHeader(QStringLiteral("Date"), sonaraDateHeader(m.arrivalTime));
-    mime.setSubject(m.subject);
-    mime.addTo(m.recipientName, m.recipientAddress);
-    mime.setSender(m.senderAddress.isEmpty() ? QStringLiteral("sonaraconvox") : m.senderAddress);
-    if (!mime.addWavFile(m.wavPath)) {
+    if (!buildSonaraMessage(m, mime)) {
         log.WriteLogLine(QStringLiteral(
                              "(error) could not add WAV file attachment to mime object in SendMessagetoServer_Sonara:") +
                          mime.lastError());

@@ -10,6 +10,8 @@
 
 namespace dw {
 
+class MimeMessage;
+
 // The message to send, in the order the restore hands its values over.
 struct SonaraMessage {
     QString wavPath;
@@ -36,6 +38,10 @@ bool InitMessageConnection(AppContext& ctx, int smtpPort = 0);
 // Builds and sends the message. True only when the server accepted it; failures go to the log (a full
 // mail store is also shown).
 bool SendMessageToServer_Sonara(AppContext& ctx, const SonaraMessage& message);
+
+// Builds the message exactly as SendMessageToServer_Sonara submits it (an export writes the same
+// text). False when the WAV file cannot be attached; mime.lastError() says why.
+bool buildSonaraMessage(const SonaraMessage& message, MimeMessage& mime);
 
 // The "Date" header: the arrival time in UTC as "dd Mon yyyy HH:MM:SS.0000 UT".
 QString sonaraDateHeader(const QDateTime& arrivalTime);

@@ -9,6 +9,7 @@
 #include "platform/WaitCursor.h"
 #include "restore/BatchRestoreWindow.h"
 #include "restore/QtRestoreUi.h"
+#include "shell/MessageActions.h"
 #include "shell/WindowLayout.h"
 #include "support/AboutBox.h"
 #include "support/Help.h"
@@ -43,6 +44,7 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     buildControls();
     buildMenus();
     batchRestore = new BatchRestoreWindow(m_ctx, this, gridMessagesTable, *m_gridMessages, *m_gridSubscribers);
+    m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
     // The client area as designed; the layout takes over from the first resize on.
     const WindowLayout designed = designedLayout();
     resize(twipsToPixels(designed.width), twipsToPixels(designed.height) + menuBar()->sizeHint().height());
@@ -88,7 +90,11 @@ void frmMain::buildControls()
     gridMessagesTable->setGeometry(twips(designed.gridMessages));
     m_gridMessages = std::make_unique<TableGrid>(gridMessagesTable);
     designMessageGrid(*m_gridMessages, gridMessagesTable);
-    m_gridSubscribers->onCurrentRowChanged = [this] { gridSubscribers_CurrentRowChanged(m_ctx, viewControls()); };
+    m_gridSubscribers->onCurrentRowChanged = [this] {
+        gridSubscribers_CurrentRowChanged(m_ctx, viewControls());
+        if (m_messageActions)
+            m_messageActions->messagesLoaded();
+    };
 
     auto button = [client](const char* name, const QString& text, QRect where) {
         auto* b = new QPushButton(text, client);
@@ -175,6 +181,7 @@ SubscriberViewControls frmMain::viewControls()
 void frmMain::FillSubscriberGrid()
 {
     dw::FillSubscriberGrid(m_ctx, m_form.rsUsers, viewControls());
+    m_messageActions->ownersFilled();
 }
 
 void frmMain::ShutDown(int exitStatus)

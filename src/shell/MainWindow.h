@@ -21,6 +21,7 @@ namespace dw {
 
 class frmAbout;
 class BatchRestoreWindow;
+class MessageActions;
 struct SubscriberViewControls;
 
 class frmMain : public QMainWindow {
@@ -61,6 +62,7 @@ public:
     MainFormState& form() { return m_form; }
     Grid& gridSubscribers() { return *m_gridSubscribers; }
     Grid& gridMessages() { return *m_gridMessages; }
+    MessageActions& messageActions() { return *m_messageActions; }
 
     // Controls, by their names.
     QTableWidget* gridSubscribersTable;
@@ -98,6 +100,7 @@ private:
     std::unique_ptr<TableGrid> m_gridSubscribers;
     std::unique_ptr<TableGrid> m_gridMessages;
     std::unique_ptr<frmAbout> m_frmAbout; // loaded on first use, then kept hidden
+    MessageActions* m_messageActions = nullptr; // find, filter, sort and export; a child of the window
     float m_splitterLeft;
     // The stored window size (frame included) while the frame around a window not yet shown is
     // unknown; the first layout of the shown window corrects its size by the frame.

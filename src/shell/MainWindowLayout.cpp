@@ -1,7 +1,9 @@
 // frmMain's layout on resize and the splitter drag; the geometry itself comes from WindowLayout.
 #include "shell/MainWindow.h"
+#include "shell/MessageActions.h"
 #include "shell/WindowLayout.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -48,6 +50,10 @@ void frmMain::applyLayout()
     place(cmdExtractWAVFile, layout->cmdExtractWAVFile);
     place(cmdRestoreMessages, layout->cmdRestoreMessages);
     place(cmdExit, layout->cmdExit);
+    if (m_messageActions)
+        m_messageActions->place(txtMessageCount->geometry().right() + 12, gridMessagesTable->y() - 2,
+                                gridMessagesTable->geometry().right(), cmdRestoreMessages->geometry(),
+                                cmdExit->geometry());
 }
 
 void frmMain::imgSplitter_Vertical_MouseDown()

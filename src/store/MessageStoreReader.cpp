@@ -1,5 +1,6 @@
 #include "store/MessageStoreReader.h"
 
+#include "store/MessageQueries.h"
 #include "store/StoreSchema.h"
 
 namespace dw {
@@ -29,14 +30,7 @@ std::optional<StoredMessage> MessageStoreReader::message(const QString& objectId
     RecordSet row = m_db.query(QStringLiteral("SELECT * FROM Messages WHERE MessageObjectID = ? LIMIT 1"), {objectId});
     if (!row.moveFirst())
         return std::nullopt;
-    const auto text = [&row](const char* column) { return row.value(QString::fromLatin1(column)).toString(); };
-    const auto flag = [&row](const char* column) { return row.value(QString::fromLatin1(column)).toBool(); };
-    return StoredMessage{text("ToAlias"),     text("ToAddress"),   text("ToDisplayName"),
-                         text("MessageObjectID"), text("FromAddress"), text("FromDisplayName"),
-                         row.value(QStringLiteral("ArrivalTime")).toDateTime(),
-                         text("MessageID"),   text("CallerANI"),   text("Subject"),
-                         flag("Read"),        flag("PriorityUrgent"), flag("SensitivityPrivate"),
-                         flag("IsSecure")};
+    return storedMessageAt(row);
 }
 
 } // namespace dw

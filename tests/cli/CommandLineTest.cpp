@@ -5,6 +5,7 @@
 #include "import/OpenBackup.h"
 #include "platform/SqliteDb.h"
 
+#include "CliRun.h"
 #include "DumpFixture.h"
 #include "TarFixture.h"
 #include "TestContext.h"
@@ -27,20 +28,9 @@ QByteArray threeMessages()
                    {"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}});
 }
 
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
-
 CliRun run(TestContext& t, const QStringList& arguments)
 {
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const int status = runCommandLine(t.ctx, arguments, outStream, errStream);
-    outStream.flush();
-    errStream.flush();
-    return {status, out, err};
+    return runCli(t.ctx, arguments);
 }
 
 // Every value of every owner and message, in the store's order.

@@ -13,6 +13,9 @@ namespace {
 
 constexpr int MuLaw = SF_FORMAT_WAV | SF_FORMAT_ULAW;
 constexpr int Pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int AiffPcm16 = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+constexpr int AiffPcmS8 = SF_FORMAT_AIFF | SF_FORMAT_PCM_S8;
+constexpr int PcmU8 = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
 
 ToolRun wavcat(const QStringList& arguments)
 {
@@ -74,6 +77,10 @@ TEST_F(Wavcat, ConvertsOtherFormatsToTheFirstOnes)
         {{{Pcm16, 16000, 2, 1600}, {MuLaw, 8000, 1, 8000}, {Pcm16, 16000, 2, 1600}}, {1600 + 16000 + 1600, 16000, 2, Pcm16}},
         // A resampled part that ends exactly on a read block: its last frames still come out.
         {{{MuLaw, 8000, 1, 800}, {Pcm16, 16000, 1, 8192}, {MuLaw, 8000, 1, 800}}, {800 + 4096 + 800, 8000, 1, MuLaw}},
+        // An AIFF first input: the output is still a WAV file, in its encoding and rate.
+        {{{AiffPcm16, 11025, 1, 1100}, {MuLaw, 8000, 1, 800}, {AiffPcm16, 11025, 1, 1100}}, {1100 + 1102 + 1100, 11025, 1, Pcm16}},
+        // AIFF's signed 8-bit samples are unsigned in a WAV file.
+        {{{AiffPcmS8, 8000, 1, 800}, {MuLaw, 8000, 1, 800}, {MuLaw, 8000, 1, 800}}, {800 + 800 + 800, 8000, 1, PcmU8}},
     };
     for (const auto& c : cases) {
         const QStringList inputs = writeParts(c.parts);

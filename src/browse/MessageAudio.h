@@ -1,0 +1,32 @@
+#pragma once
+// A message's audio as a restore sends it, for playback and export: its files taken out of the
+// backup into a private folder (never the work folders the documented procedures empty and fill),
+// in the order the restore joins them, the beep between two parts.
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace dw {
+
+struct AppContext;
+
+struct BackupAudioSource {
+    QString storePath;     // the message store (its member index finds the files quickly)
+    QString backupTarPath; // the backup the audio is read from
+    QString beepPath;      // the separator between two parts
+};
+// The opened backup and its store, and the beep beside the program.
+BackupAudioSource backupAudioSource(const AppContext& ctx);
+
+// Extracts the message's files into the folder (made if missing) and returns their paths in join
+// order (sorted by path, letter case ignored). Empty when the id is too short to pick files or the
+// backup holds none.
+QStringList extractMessageParts(const BackupAudioSource& source, const QString& objectId, const QString& folder);
+
+// The inputs of the join: part 1, beep, part 2, beep, ..., part n.
+std::vector<std::string> joinInputs(const BackupAudioSource& source, const QStringList& parts);
+
+} // namespace dw

@@ -1,0 +1,37 @@
+#pragma once
+// The box above the message grid that narrows the owner's messages as one types (sender, caller,
+// subject) and by arrival day (from, to), with the count "n of N" while a filter is active.
+
+#include "browse/MessageFilter.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+
+namespace dw {
+
+class MessageFilterBar : public QWidget {
+public:
+    MessageFilterBar(TableGrid& gridMessages, QWidget* parent);
+
+    MessageCriteria criteria() const;
+    // Filters the rows now (after a refill of the grid, or a change of the boxes).
+    void apply();
+    // Empties the boxes and shows every row.
+    void clear();
+
+    QLineEdit* filterText() const { return m_text; }
+
+private:
+    TableGrid& m_grid;
+    QLineEdit* m_text;
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QLabel* m_count;
+    QTimer m_typing; // a long list is filtered once the typing pauses, not at every key
+};
+
+} // namespace dw

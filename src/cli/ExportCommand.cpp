@@ -1,0 +1,66 @@
+// dredgewell-cli export (--owner ADDRESS | OBJECTID...) --to DIR [--eml]: every message of the
+// owner, or the messages with these object ids, as the window's export writes them. Each file written
+// is named on standard output; messages without audio and the reason an export stopped on standard
+// error.
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "export/MessageExport.h"
+#include "import/BackupLoader.h"
+#include "platform/AppContext.h"
+#include "platform/ErrorReport.h"
+#include "store/MessageQueries.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <algorithm>
+#include <optional>
+
+namespace dw {
+
+int exportCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    const ParsedArguments parsed =
+        parseArguments(arguments, {QStringLiteral("--owner"), QStringLiteral("--to")}, {QStringLiteral("--eml")});
+    if (!parsed.problem.isEmpty())
+        return fail(err, parsed.problem);
+    const QString owner = parsed.values.value(QStringLiteral("--owner"));
+    const QString folder = parsed.values.value(QStringLiteral("--to"));
+    if (folder.isEmpty())
+        return fail(err, QStringLiteral("export needs --to DIR"));
+    if (owner.isEmpty() == parsed.rest.isEmpty())
+        return fail(err, QStringLiteral("export takes either --owner ADDRESS or object ids"));
+
+    const std::optional<QString> store = lastStore(ctx, err);
+    if (!store)
+        return 1;
+    ctx.MessageStoreConnectString = *store;
+    ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    std::vector<StoredMessage> messages;
+    try {
+        messages = owner.isEmpty() ? messagesByObjectId(*store, parsed.rest) : messagesOfOwner(*store, owner);
+    } catch (const Failure& failure) {
+        return failToRead(err, *store, failure);
+    }
+    if (messages.empty())
+        return fail(err, owner.isEmpty() ? QStringLiteral("none of these object ids is in the backup")
+                                         : QStringLiteral("%1 has no messages in the backup").arg(owner));
+    for (const QString& id : parsed.rest)
+        if (std::none_of(messages.begin(), messages.end(), [&](const StoredMessage& m) { return m.MessageObjectID == id; }))
+            err << "dredgewell-cli: no message with object id " << id << Qt::endl;
+
+    ExportOptions options;
+    options.folder = QDir(folder).absolutePath();
+    options.eml = parsed.flags.contains(QStringLiteral("--eml"));
+    const ExportOutcome outcome = exportMessages(backupAudioSource(ctx), options, messages);
+    for (const QString& file : outcome.files)
+        out << QDir(options.folder).filePath(file) << '\n';
+    out.flush();
+    for (const QString& id : outcome.withoutAudio)
+        err << "dredgewell-cli: no audio in the backup for message " << id << Qt::endl;
+    if (!outcome.error.isEmpty())
+        return fail(err, outcome.error);
+    return 0;
+}
+
+} // namespace dw

@@ -1,0 +1,58 @@
+// dredgewell-cli find [--caller TEXT] [--from TEXT] [--subject TEXT] [--since DAY] [--until DAY]:
+// the messages of every owner of the backup imported last that match (text anywhere, letter case and
+// accents ignored; days as yyyy-MM-dd, both included), one tab-separated row each: the owner's
+// address, then the columns `messages` prints. Status 0 also when nothing matched.
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "platform/ErrorReport.h"
+#include "platform/RecordSet.h"
+#include "store/MessageQueries.h"
+
+#include <optional>
+
+namespace dw {
+
+namespace {
+
+// A day as yyyy-MM-dd; an empty text is no bound.
+bool readDay(const QString& text, QDate& day)
+{
+    if (text.isEmpty())
+        return true;
+    day = QDate::fromString(text, Qt::ISODate);
+    return day.isValid();
+}
+
+} // namespace
+
+int findCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    const ParsedArguments parsed = parseArguments(
+        arguments, {QStringLiteral("--caller"), QStringLiteral("--from"), QStringLiteral("--subject"),
+                    QStringLiteral("--since"), QStringLiteral("--until")});
+    if (!parsed.problem.isEmpty())
+        return fail(err, parsed.problem);
+    if (!parsed.rest.isEmpty())
+        return fail(err, QStringLiteral("unexpected argument %1").arg(parsed.rest.first()));
+    MessageCriteria criteria;
+    criteria.caller = parsed.values.value(QStringLiteral("--caller"));
+    criteria.from = parsed.values.value(QStringLiteral("--from"));
+    criteria.subject = parsed.values.value(QStringLiteral("--subject"));
+    for (const auto& [option, day] : {std::pair{QStringLiteral("--since"), &criteria.since},
+                                      std::pair{QStringLiteral("--until"), &criteria.until}})
+        if (!readDay(parsed.values.value(option), *day))
+            return fail(err, QStringLiteral("%1 wants a day as yyyy-MM-dd, not %2").arg(option, parsed.values.value(option)));
+
+    const std::optional<QString> store = lastStore(ctx, err);
+    if (!store)
+        return 1;
+    try {
+        RecordSet rows = findMessageRows(*store, criteria);
+        printRows(rows, out);
+        return 0;
+    } catch (const Failure& failure) {
+        return failToRead(err, *store, failure);
+    }
+}
+
+} // namespace dw

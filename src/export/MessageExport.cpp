@@ -1,0 +1,216 @@
+#include "export/MessageExport.h"
+
+#include "components/MimeMessage.h"
+#include "components/WavJoin.h"
+#include "restore/SmtpSubmission.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace dw {
+
+namespace {
+
+const QString CsvName = QStringLiteral("messages.csv");
+
+// Letters, digits, "+" and "-" stay; anything else a file name could trip over becomes "_".
+QString nameSafe(const QString& text)
+{
+    QString safe;
+    for (const QChar c : text)
+        safe.append((c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('+') || c == QLatin1Char('-')
+                        ? c
+                        : QLatin1Char('_'));
+    return safe;
+}
+
+QString csvField(const QString& value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')) &&
+        !value.contains(QLatin1Char('\r')))
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString csvLine(const QStringList& fields)
+{
+    QStringList quoted;
+    for (const QString& field : fields)
+        quoted << csvField(field);
+    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+QString flagText(bool flag)
+{
+    return flag ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// One message and the names it gets in the folder.
+struct Planned {
+    const StoredMessage* message;
+    QString stem;
+};
+
+std::vector<Planned> plan(const std::vector<StoredMessage>& messages)
+{
+    std::vector<Planned> planned;
+    QSet<QString> taken;
+    for (const StoredMessage& m : messages) {
+        const QString base = exportFileStem(m);
+        QString stem = base;
+        for (int n = 2; taken.contains(stem.toLower()); ++n)
+            stem = base + QStringLiteral("_%1").arg(n);
+        taken.insert(stem.toLower());
+        planned.push_back({&m, stem});
+    }
+    return planned;
+}
+
+// The message's audio as a restore sends it: its only part unchanged, or its parts joined into
+// "CompoundMessageOutput.wav" (the restore's name for it). Empty when the backup holds none of its files.
+QString messageAudio(const BackupAudioSource& source, const StoredMessage& m, const QString& scratch)
+{
+    const QStringList parts = extractMessageParts(source, m.MessageObjectID, QDir(scratch).filePath(QStringLiteral("parts")));
+    if (parts.size() <= 1)
+        return parts.value(0);
+    const QString compound = QDir(scratch).filePath(QStringLiteral("CompoundMessageOutput.wav"));
+    joinWavFiles(joinInputs(source, parts), QFile::encodeName(compound).toStdString());
+    return compound;
+}
+
+void writeNewFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw std::runtime_error(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()).toStdString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.remove();
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, reason).toStdString());
+    }
+}
+
+QByteArray emlOf(const StoredMessage& m, const QString& wavPath, const QTimeZone& zone)
+{
+    // What the restore would submit to the owner's own mailbox.
+    SonaraMessage message;
+    message.wavPath = wavPath;
+    message.recipientAddress = m.ToAddress;
+    message.recipientName = m.ToDisplayName;
+    message.senderAddress = m.FromAddress;
+    message.subject = m.Subject;
+    message.urgent = m.PriorityUrgent;
+    message.read = false;
+    message.secure = m.IsSecure;
+    message.isPrivate = m.SensitivityPrivate;
+    message.callerNumber = m.CallerANI;
+    message.arrivalTime = QDateTime(m.ArrivalTime.date(), m.ArrivalTime.time(), zone);
+    message.messageId = m.MessageID;
+    message.messageObjectId = m.MessageObjectID;
+    MimeMessage mime;
+    if (!buildSonaraMessage(message, mime))
+        throw std::runtime_error(mime.lastError().toStdString());
+    return mime.toBytes();
+}
+
+} // namespace
+
+QString exportFileStem(const StoredMessage& m)
+{
+    const QString caller = nameSafe(m.CallerANI.trimmed());
+    return m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QLatin1Char('_') +
+           (caller.isEmpty() ? QStringLiteral("unknown") : caller) + QLatin1Char('_') + nameSafe(m.MessageObjectID);
+}
+
+ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOptions& options,
+                             const std::vector<StoredMessage>& messages, ExportProgress* progress)
+{
+    ExportOutcome outcome;
+    const QDir folder(options.folder);
+    if (!folder.exists()) {
+        outcome.error = QStringLiteral("The folder %1 does not exist.").arg(options.folder);
+        return outcome;
+    }
+    const std::vector<Planned> planned = plan(messages);
+    // Every name is checked before anything is written, so an export either fits beside what is
+    // there or leaves the folder as it was.
+    QStringList names{CsvName};
+    for (const Planned& p : planned) {
+        names << p.stem + QStringLiteral(".wav");
+        if (options.eml)
+            names << p.stem + QStringLiteral(".eml");
+    }
+    for (const QString& name : names)
+        if (QFileInfo::exists(folder.filePath(name))) {
+            outcome.error = QStringLiteral("%1 already exists in %2; nothing was exported. Choose another folder "
+                                           "or move the file away.")
+                                .arg(name, options.folder);
+            return outcome;
+        }
+
+    QString csv = csvLine({QStringLiteral("Owner"), QStringLiteral("Arrival Time"), QStringLiteral("Arrival Time (UTC)"),
+                           QStringLiteral("Sender Address"), QStringLiteral("Sender Name"), QStringLiteral("Caller ANI"),
+                           QStringLiteral("Subject"), QStringLiteral("Read"), QStringLiteral("Urgent"),
+                           QStringLiteral("Private"), QStringLiteral("Secure"), QStringLiteral("MessageObjectID"),
+                           QStringLiteral("WAV File"), QStringLiteral("EML File")});
+    int done = 0;
+    for (const Planned& p : planned) {
+        const StoredMessage& m = *p.message;
+        QString wavName;
+        QString emlName;
+        try {
+            QTemporaryDir scratch;
+            if (!scratch.isValid())
+                throw std::runtime_error("cannot make a temporary folder: " + scratch.errorString().toStdString());
+            const QString audio = messageAudio(source, m, scratch.path());
+            if (audio.isEmpty()) {
+                outcome.withoutAudio << m.MessageObjectID;
+            } else {
+                wavName = p.stem + QStringLiteral(".wav");
+                QFile audioFile(audio);
+                if (!audioFile.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(QStringLiteral("cannot read %1").arg(audio).toStdString());
+                writeNewFile(folder.filePath(wavName), audioFile.readAll());
+                outcome.files << wavName;
+                if (options.eml) {
+                    emlName = p.stem + QStringLiteral(".eml");
+                    writeNewFile(folder.filePath(emlName), emlOf(m, audio, options.zone));
+                    outcome.files << emlName;
+                }
+                ++outcome.exported;
+            }
+        } catch (const std::exception& e) {
+            outcome.error = QString::fromStdString(e.what());
+        }
+        if (outcome.error.isEmpty() || !wavName.isEmpty()) {
+            const QDateTime local(m.ArrivalTime.date(), m.ArrivalTime.time(), options.zone);
+            csv += csvLine({m.ToAddress, m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m.FromAddress,
+                            m.FromDisplayName, m.CallerANI, m.Subject, flagText(m.Read), flagText(m.PriorityUrgent),
+                            flagText(m.SensitivityPrivate), flagText(m.IsSecure), m.MessageObjectID, wavName, emlName});
+        }
+        ++done;
+        if (!outcome.error.isEmpty())
+            break;
+        if (progress && !progress->exported(done, int(planned.size())) && done < int(planned.size())) {
+            outcome.cancelled = true;
+            break;
+        }
+    }
+    // The list is written however the export ended, so what is in the folder is always described.
+    try {
+        writeNewFile(folder.filePath(CsvName), csv.toUtf8());
+        outcome.files << CsvName;
+    } catch (const std::exception& e) {
+        if (outcome.error.isEmpty())
+            outcome.error = QString::fromStdString(e.what());
+    }
+    return outcome;
+}
+
+} // namespace dw

@@ -1,0 +1,223 @@
+#include "shell/MessageActions.h"
+
+#include "browse/frmFindMessages.h"
+#include "browse/GridSorting.h"
+#include "browse/MessageFilterBar.h"
+#include "browse/MessagePlayback.h"
+#include "export/ExportDialog.h"
+#include "platform/AppContext.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
+#include "platform/Grid.h"
+#include "platform/WaitCursor.h"
+#include "store/MessageQueries.h"
+#include "store/ObjectId.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace dw {
+
+namespace {
+
+const QString ExportFolderKey = QStringLiteral("Export/Folder");
+
+// The data row (from 1) whose cell in the keyed column holds the text, letter case ignored; 0 when none.
+int rowWithText(const Grid& grid, const QString& key, const QString& text)
+{
+    const int column = grid.ColumnIndexOfKey(key);
+    if (column < 0)
+        return 0;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        if (grid.CellProperty(Grid::CellText, row, column).toString().compare(text, Qt::CaseInsensitive) == 0)
+            return row;
+    return 0;
+}
+
+QString cellText(const Grid& grid, int row, const char* key)
+{
+    return grid.CellProperty(Grid::CellText, row, grid.ColumnIndexOfKey(QLatin1String(key))).toString();
+}
+
+} // namespace
+
+MessageActions::MessageActions(AppContext& ctx, QWidget* window, TableGrid& gridSubscribers, TableGrid& gridMessages)
+    : QObject(window), m_ctx(ctx), m_window(window), m_gridSubscribers(gridSubscribers), m_gridMessages(gridMessages),
+      m_sortOwners(new GridSorting(gridSubscribers.table())), m_sortMessages(new GridSorting(gridMessages.table())),
+      m_filterBar(new MessageFilterBar(gridMessages, gridMessages.table()->parentWidget()))
+{
+    // The documented menu bar stays as it is: these commands live in a menu button of their own on
+    // the row above the message grid, and their shortcuts work anywhere in the window.
+    auto* mnuMessages = new QMenu(window);
+    mnuMessages->setObjectName(QStringLiteral("mnuMessages"));
+    mnuFindMessages = mnuMessages->addAction(QStringLiteral("&Find messages..."), this, &MessageActions::findMessages);
+    mnuFindMessages->setObjectName(QStringLiteral("mnuFindMessages"));
+    mnuFindMessages->setShortcut(QKeySequence::Find);
+    mnuPlayMessage = mnuMessages->addAction(QStringLiteral("&Play"), this, &MessageActions::playMessage);
+    mnuPlayMessage->setObjectName(QStringLiteral("mnuPlayMessage"));
+    mnuExportMessages = mnuMessages->addAction(QStringLiteral("&Export messages..."), this, &MessageActions::exportMessages);
+    mnuExportMessages->setObjectName(QStringLiteral("mnuExportMessages"));
+    window->addAction(mnuFindMessages);
+    cmdMessagesMenu = new QToolButton(gridMessages.table()->parentWidget());
+    cmdMessagesMenu->setObjectName(QStringLiteral("cmdMessagesMenu"));
+    cmdMessagesMenu->setText(QStringLiteral("Messages"));
+    cmdMessagesMenu->setMenu(mnuMessages);
+    cmdMessagesMenu->setPopupMode(QToolButton::InstantPopup);
+
+    // Space on a message row plays it; the row's context menu offers the same.
+    QTableWidget* table = gridMessages.table();
+    auto* playRow = new QAction(QStringLiteral("Play"), table);
+    playRow->setObjectName(QStringLiteral("mnuPlayRow"));
+    playRow->setShortcut(Qt::Key_Space);
+    playRow->setShortcutContext(Qt::WidgetShortcut);
+    connect(playRow, &QAction::triggered, this, &MessageActions::playMessage);
+    table->addAction(playRow);
+    table->addAction(mnuExportMessages);
+    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    cmdPlayMessage = new QPushButton(QStringLiteral("&Play"), table->parentWidget());
+    cmdPlayMessage->setObjectName(QStringLiteral("cmdPlayMessage"));
+    connect(cmdPlayMessage, &QPushButton::clicked, this, &MessageActions::playMessage);
+}
+
+MessageActions::~MessageActions() = default;
+
+void MessageActions::ownersFilled()
+{
+    m_sortOwners->forget();
+    messagesLoaded();
+}
+
+void MessageActions::messagesLoaded()
+{
+    m_sortMessages->reapply();
+    m_filterBar->apply();
+}
+
+void MessageActions::place(int left, int top, int right, const QRect& restoreButton, const QRect& exitButton)
+{
+    const int height = m_filterBar->sizeHint().height();
+    const int menuWidth = cmdMessagesMenu->sizeHint().width();
+    const int barTop = std::max(top - height, 0);
+    cmdMessagesMenu->setGeometry(right - menuWidth, barTop, menuWidth, height);
+    m_filterBar->setGeometry(left, barTop, std::max(right - menuWidth - 4 - left, 0), height);
+    const int playLeft = restoreButton.right() + 8;
+    const int playWidth = std::min(restoreButton.width() / 2, exitButton.left() - 8 - playLeft);
+    cmdPlayMessage->setGeometry(playLeft, restoreButton.top(), std::max(playWidth, 0), restoreButton.height());
+    cmdPlayMessage->setVisible(playWidth >= cmdPlayMessage->fontMetrics().horizontalAdvance(QStringLiteral("Play")) + 16);
+}
+
+void MessageActions::showMessage(const QString& ownerAddress, const QString& objectId)
+{
+    const int owner = rowWithText(m_gridSubscribers, QStringLiteral("SMTPAddress"), ownerAddress);
+    if (owner < 1) {
+        m_ctx.dialogs->message(QStringLiteral("The owner %1 is not in the owner list.").arg(ownerAddress));
+        return;
+    }
+    // Choosing the owner lists its messages through the documented handler.
+    m_gridSubscribers.setCurrentRow(owner);
+    m_gridSubscribers.table()->scrollToItem(m_gridSubscribers.table()->currentItem());
+    m_filterBar->clear();
+    const int message = rowWithText(m_gridMessages, QStringLiteral("MessageObjectID"), objectId);
+    if (message < 1)
+        return;
+    m_gridMessages.setCurrentRow(message);
+    m_gridMessages.table()->scrollToItem(m_gridMessages.table()->currentItem(), QAbstractItemView::PositionAtCenter);
+    m_window->activateWindow();
+}
+
+void MessageActions::playMessage()
+{
+    const int row = m_gridMessages.CurrentRow();
+    if (row < 1) {
+        m_ctx.dialogs->message(QStringLiteral("You must select a message to play"));
+        return;
+    }
+    const QString objectId = cellText(m_gridMessages, row, "MessageObjectID");
+    if (!isUsableObjectId(objectId)) {
+        m_ctx.dialogs->message(invalidObjectIdText(objectId));
+        return;
+    }
+    PcmAudio audio;
+    try {
+        WaitCursor busy;
+        audio = prepareMessageAudio(backupAudioSource(m_ctx), objectId);
+    } catch (const std::exception& e) {
+        m_ctx.dialogs->message(QStringLiteral("The message's audio could not be read: %1").arg(QString::fromStdString(e.what())));
+        return;
+    }
+    if (audio.frames() == 0) {
+        m_ctx.dialogs->message(QStringLiteral("The backup holds no audio for that message."));
+        return;
+    }
+    if (!m_player)
+        m_player = std::make_unique<frmPlayMessage>(makePlayer(), m_window);
+    QString error;
+    const QString caption = QStringLiteral("%1   %2   %3").arg(cellText(m_gridMessages, row, "ArrivalTime"),
+                                                              cellText(m_gridMessages, row, "CallerANI"),
+                                                              cellText(m_gridMessages, row, "Subject"));
+    if (!m_player->start(audio, caption, error)) {
+        m_ctx.dialogs->message(error);
+        return;
+    }
+    m_player->show();
+    m_player->raise();
+}
+
+void MessageActions::findMessages()
+{
+    if (!m_find) {
+        m_find = std::make_unique<frmFindMessages>(m_ctx, m_window);
+        m_find->onChosen = [this](const QString& owner, const QString& objectId) { showMessage(owner, objectId); };
+    }
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    m_find->txtCaller->setFocus();
+}
+
+void MessageActions::exportMessages()
+{
+    QTableWidget* table = m_gridMessages.table();
+    QStringList selected;
+    QStringList listed;
+    for (int row = 1; row < m_gridMessages.RowCount(); ++row) {
+        if (table->isRowHidden(row - 1))
+            continue;
+        const QString id = cellText(m_gridMessages, row, "MessageObjectID");
+        listed << id;
+        if (table->selectionModel()->isRowSelected(row - 1, QModelIndex()))
+            selected << id;
+    }
+    const int ownerRow = m_gridSubscribers.CurrentRow();
+    if (listed.isEmpty() || ownerRow < 1) {
+        m_ctx.dialogs->message(QStringLiteral("There are no messages to export."));
+        return;
+    }
+    const QString owner = cellText(m_gridSubscribers, ownerRow, "SMTPAddress");
+    const QString lastFolder = m_ctx.settings()->value(ExportFolderKey, QDir::homePath()).toString();
+    ExportDialog dialog(int(selected.size()), int(listed.size()), owner, lastFolder, m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_ctx.settings()->setValue(ExportFolderKey, dialog.folder());
+
+    std::vector<StoredMessage> messages;
+    try {
+        messages = messagesByObjectId(m_ctx.MessageStoreConnectString, dialog.selectedOnly() ? selected : listed);
+    } catch (const Failure& failure) {
+        m_ctx.dialogs->message(QStringLiteral("The message store could not be read: %1").arg(failure.description()));
+        return;
+    }
+    ExportOptions options;
+    options.folder = QDir(dialog.folder()).absolutePath();
+    options.eml = dialog.withEml();
+    exportWithProgress(m_ctx, m_window, messages, options);
+}
+
+} // namespace dw

@@ -1,0 +1,255 @@
+// Sorting, filtering, finding and playing in the main window, over a real message store.
+#include "browse/MessageFilterBar.h"
+#include "browse/MessagePlayback.h"
+#include "platform/Grid.h"
+#include "platform/SqliteDb.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageActions.h"
+
+#include "TarFixture.h"
+#include "TestContext.h"
+#include "TestFiles.h"
+#include "WavFiles.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QTableWidget>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using dw::test::TestContext;
+
+namespace {
+
+struct Row {
+    const char* to;
+    const char* objectId;
+    const char* arrival; // stored text
+    const char* fromName;
+    const char* caller;
+    const char* subject;
+    bool read;
+};
+
+class MessageTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString folder = t.appFolder() + "/MessageMDBs";
+        QDir().mkpath(folder);
+        store = folder + "/backup.tar.MDB";
+        QFile::copy(t.appFolder() + "/EmptyMessages.mdb", store);
+        t.ctx.MessageStoreConnectString = store;
+        SqliteDb db(store);
+        for (const char* owner : {"amy@x.example", "zoë@x.example"})
+            db.run("INSERT INTO Users (Alias, DisplayName, SMTPAddress) VALUES (?, ?, ?)",
+                   {QString(owner).section('@', 0, 0), "", QString::fromUtf8(owner)});
+        // The date-only arrival time is that day's midnight.
+        const Row rows[] = {
+            {"amy@x.example", "AAAAAAAAAA01", "2026-03-10 09:00:00", "Renée Dupré", "555-0199", "Rückruf", true},
+            {"amy@x.example", "AAAAAAAAAA02", "2026-03-02", "bob", "5550100", "lunch", false},
+            {"amy@x.example", "AAAAAAAAAA03", "2026-03-09 23:59:59", "ALICE", "", "ÉTÉ", true},
+            {"amy@x.example", "AAAAAAAAAA04", "2026-04-01 08:00:00", "carol", "+1 555 0199", "Invoice", false},
+            {"zoë@x.example", "ZZZZZZZZZZ01", "2026-03-05 10:00:00", "dan", "5551111", "hello", false},
+        };
+        for (const Row& r : rows)
+            db.run("INSERT INTO Messages (ToAddress, MessageObjectID, ArrivalTime, FromAddress, FromDisplayName, CallerANI,"
+                   " Subject, Read, PriorityUrgent, SensitivityPrivate, IsSecure) VALUES (?, ?, ?, 'f@x.example', ?, ?, ?, ?, 0, 0, 0)",
+                   {QString::fromUtf8(r.to), r.objectId, r.arrival, QString::fromUtf8(r.fromName), r.caller,
+                    QString::fromUtf8(r.subject), r.read});
+        window.form().rsUsers = SqliteDb(store).query("SELECT Alias, DisplayName, SMTPAddress FROM Users");
+        window.FillSubscriberGrid();
+    }
+
+    QString cell(int row, const char* key) const
+    {
+        Grid& g = window.gridMessages();
+        return g.CellProperty(Grid::CellText, row, g.ColumnIndexOfKey(key)).toString();
+    }
+    // The object ids in the order the rows are shown, hidden rows left out.
+    QStringList shownIds() const
+    {
+        QStringList ids;
+        for (int row = 1; row < window.gridMessages().RowCount(); ++row)
+            if (!window.gridMessagesTable->isRowHidden(row - 1))
+                ids << cell(row, "MessageObjectID").right(2);
+        return ids;
+    }
+    QString currentId() const
+    {
+        const int row = window.gridMessages().CurrentRow();
+        return row < 1 ? QString() : cell(row, "MessageObjectID").right(2);
+    }
+    void clickHeader(const char* key)
+    {
+        const int column = window.gridMessages().ColumnIndexOfKey(key);
+        Q_EMIT window.gridMessagesTable->horizontalHeader()->sectionClicked(column);
+    }
+    void filter(const QString& text)
+    {
+        window.messageActions().filterBar()->filterText()->setText(text);
+        window.messageActions().filterBar()->apply();
+    }
+
+    QApplication& app = test::application();
+    TestContext t;
+    mutable frmMain window{t.ctx};
+    QString store;
+};
+
+TEST_F(MessageTools, HeaderClicksSortTextDatesAndFlagsBothWays)
+{
+    ASSERT_EQ(shownIds(), (QStringList{"01", "02", "03", "04"}));
+    const struct {
+        const char* key;
+        QStringList ascending;
+    } cases[] = {
+        {"FromDisplayName", {"03", "02", "04", "01"}}, // letter case ignored
+        {"ArrivalTime", {"02", "03", "01", "04"}},     // a date without time is that day's midnight
+        // Unchecked before checked; ties keep the order they had (the arrival times' descending one).
+        {"Read", {"04", "02", "01", "03"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        clickHeader(c.key);
+        EXPECT_EQ(shownIds(), c.ascending);
+        clickHeader(c.key);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        if (QString(c.key) == "Read")
+            descending = {"01", "03", "04", "02"};
+        EXPECT_EQ(shownIds(), descending);
+    }
+}
+
+TEST_F(MessageTools, TheCurrentRowFollowsItsMessageThroughASortAndAReload)
+{
+    Grid& grid = window.gridMessages();
+    grid.setCurrentRow(3); // message 03
+    clickHeader("ArrivalTime");
+    EXPECT_EQ(currentId(), "03");
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(cell(grid.CurrentRow(), "Subject"), "ÉTÉ"); // what a restore would read
+
+    // Another owner and back: the list comes sorted as the user asked.
+    window.gridSubscribers().setCurrentRow(2);
+    window.gridSubscribers().setCurrentRow(1);
+    EXPECT_EQ(shownIds(), (QStringList{"02", "03", "01", "04"}));
+    EXPECT_EQ(window.txtMessageCount->text(), "4");
+}
+
+TEST_F(MessageTools, FilterMatchesCaseAndAccentsAndTheDayRange)
+{
+    const struct {
+        const char* text;
+        QStringList shown;
+    } cases[] = {
+        {"renee", {"01"}},         {"DUPRE", {"01"}},   {"ete", {"03"}},    {"ruckruf", {"01"}},
+        {"555 0199", {"01", "04"}}, {"f@x", {"01", "02", "03", "04"}},      {"nobody", {}},
+        {"", {"01", "02", "03", "04"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        filter(QString::fromUtf8(c.text));
+        EXPECT_EQ(shownIds(), c.shown);
+        EXPECT_EQ(window.txtMessageCount->text(), "4"); // the documented count stays the owner's
+    }
+    auto* bar = window.messageActions().filterBar();
+    auto* count = bar->findChild<QLabel*>("lblFilterCount");
+    filter("555-0199");
+    EXPECT_EQ(count->text(), "2 of 4");
+    EXPECT_FALSE(count->isHidden());
+
+    filter("");
+    bar->findChild<QDateEdit*>("dateFilterFrom")->setDate(QDate(2026, 3, 2));
+    bar->findChild<QDateEdit*>("dateFilterTo")->setDate(QDate(2026, 3, 9));
+    EXPECT_EQ(shownIds(), (QStringList{"02", "03"}));
+    EXPECT_EQ(count->text(), "2 of 4");
+    bar->clear();
+    EXPECT_EQ(shownIds(), (QStringList{"01", "02", "03", "04"}));
+    EXPECT_TRUE(count->isHidden());
+}
+
+TEST_F(MessageTools, AFilterNeverLeavesAHiddenRowCurrent)
+{
+    Grid& grid = window.gridMessages();
+    grid.setCurrentRow(1); // message 01
+    filter("lunch");
+    EXPECT_EQ(currentId(), "02");
+    filter("nobody");
+    EXPECT_EQ(grid.CurrentRow(), 0); // Extract and Restore then say that no message is selected
+    filter("");
+    EXPECT_EQ(shownIds().size(), 4);
+}
+
+TEST_F(MessageTools, AFoundMessageIsSelectedWithItsOwner)
+{
+    // The hit names the owner as the message was addressed, in any letter case.
+    window.messageActions().showMessage("ZOË@x.example", "ZZZZZZZZZZ01");
+    EXPECT_TRUE(t.dialogs.texts().isEmpty()) << t.dialogs.texts().join("\n").toStdString();
+    Grid& owners = window.gridSubscribers();
+    EXPECT_EQ(owners.CellProperty(Grid::CellText, owners.CurrentRow(), owners.ColumnIndexOfKey("SMTPAddress")).toString(),
+              "zoë@x.example");
+    EXPECT_EQ(cell(window.gridMessages().CurrentRow(), "MessageObjectID"), "ZZZZZZZZZZ01");
+
+    filter("lunch"); // hides the message to show
+    window.messageActions().showMessage("amy@x.example", "AAAAAAAAAA04");
+    EXPECT_EQ(currentId(), "04");
+    EXPECT_EQ(shownIds().size(), 4); // the filter was cleared so that the message shows
+
+    window.messageActions().showMessage("gone@x.example", "AAAAAAAAAA04");
+    EXPECT_EQ(t.dialogs.texts().value(0), "The owner gone@x.example is not in the owner list.");
+}
+
+// Playback: the audio is the restore's (part 1, beep, part 2), made without touching the work folders.
+TEST_F(MessageTools, PlaybackPreparesTheRestoresAudioAndSaysWhenThereIsNoOutput)
+{
+    const int mulaw = SF_FORMAT_WAV | SF_FORMAT_ULAW;
+    const QString part1 = t.dir.filePath("p1.wav"), part2 = t.dir.filePath("p2.wav");
+    test::writeTone(part1, mulaw, 8000, 1, 1234, 500);
+    test::writeTone(part2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 777, 900);
+    const QString backup = t.dir.filePath("backup.tar");
+    test::writeTar(backup, {{"audio/AAAAAAAAAA01_b.wav", test::readFile(part2)}, {"audio/AAAAAAAAAA01_a.wav", test::readFile(part1)}});
+    t.ctx.BackupTarPath = backup;
+    // What the documented procedures left in their work folders stays as it is.
+    QDir().mkpath(t.appFolder() + "/TEMPMsgs");
+    test::writeFile(t.appFolder() + "/TEMPMsgs/earlier.wav", "earlier");
+
+    const PcmAudio audio = prepareMessageAudio(backupAudioSource(t.ctx), "AAAAAAAAAA01");
+    std::vector<short> expected;
+    for (const QString& path : {part1, t.appFolder() + "/beep.wav", part2}) {
+        const std::vector<short> samples = test::readSamples(path);
+        expected.insert(expected.end(), samples.begin(), samples.end());
+    }
+    EXPECT_EQ(audio.rate, 8000);
+    EXPECT_EQ(audio.samples, expected);
+    EXPECT_EQ(QDir(t.appFolder() + "/TEMPMsgs").entryList(QDir::Files), QStringList{"earlier.wav"});
+    EXPECT_FALSE(QFile::exists(t.appFolder() + "/CompoundMessageOutput.wav"));
+
+    EXPECT_TRUE(prepareMessageAudio(backupAudioSource(t.ctx), "BBBBBBBBBB01").samples.empty());
+
+    if (!QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "this machine has an audio output; the no-output path cannot be shown here";
+    window.gridMessages().setCurrentRow(1);
+    window.messageActions().playMessage();
+    ASSERT_EQ(t.dialogs.texts().size(), 1);
+    EXPECT_TRUE(t.dialogs.texts()[0].startsWith("This computer has no audio output")) << t.dialogs.texts()[0].toStdString();
+}
+
+TEST(PlayTime, ShowsMinutesAndSeconds)
+{
+    EXPECT_EQ(playTimeText(0, 8000), "0:00");
+    EXPECT_EQ(playTimeText(8000 * 61 + 7999, 8000), "1:01");
+    EXPECT_EQ(playTimeText(100, 0), "0:00");
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "components/WavJoin.h"
+
+#include "WavFiles.h"
+
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace dw::test {
+namespace {
+
+class WavJoinInMemory : public ::testing::Test {
+protected:
+    std::string tone(const QString& name, int format, int rate, long long frames, double frequency)
+    {
+        writeTone(dir.filePath(name), format, rate, 1, frames, frequency);
+        return dir.filePath(name).toStdString();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(WavJoinInMemory, GivesTheSamplesOfEveryPartInOrder)
+{
+    const std::vector<std::string> parts = {
+        tone("a.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1200, 400),
+        tone("beep.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 300, 1000),
+        tone("b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 777, 600),
+    };
+    const PcmAudio audio = joinToPcm(parts);
+    EXPECT_EQ(audio.rate, 8000);
+    EXPECT_EQ(audio.channels, 1);
+    std::vector<short> expected;
+    for (const std::string& part : parts) {
+        const std::vector<short> samples = readSamples(QString::fromStdString(part));
+        expected.insert(expected.end(), samples.begin(), samples.end());
+    }
+    EXPECT_EQ(audio.samples, expected);
+    EXPECT_EQ(audio.frames(), 1200 + 300 + 777);
+}
+
+TEST_F(WavJoinInMemory, NamesTheInputItCannotRead)
+{
+    const std::string good = tone("a.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 100, 400);
+    const std::string missing = dir.filePath("missing.wav").toStdString();
+    try {
+        joinToPcm({good, missing});
+        FAIL() << "a missing input must not join";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.wav"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(joinToPcm({}), std::runtime_error);
+}
+
+} // namespace
+} // namespace dw::test

@@ -1,0 +1,198 @@
+#include "export/MessageExport.h"
+
+#include "store/MessageQueries.h"
+
+#include "CliRun.h"
+#include "DumpFixture.h"
+#include "ReceivedMessage.h"
+#include "TarFixture.h"
+#include "TestContext.h"
+#include "TestFiles.h"
+#include "WavFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+using namespace dw;
+using namespace dw::test;
+
+namespace {
+
+std::vector<short> joined(const QStringList& paths)
+{
+    std::vector<short> samples;
+    for (const QString& path : paths) {
+        const std::vector<short> part = readSamples(path);
+        samples.insert(samples.end(), part.begin(), part.end());
+    }
+    return samples;
+}
+
+// A backup of three messages: Ann's first in two audio parts, Bob's in one, Ann's second without
+// audio; imported by the command line, as a user would.
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        const int mulaw = SF_FORMAT_WAV | SF_FORMAT_ULAW;
+        writeTone(scratch("a1.wav"), mulaw, 8000, 1, 1600, 400);
+        writeTone(scratch("a2.wav"), mulaw, 8000, 1, 900, 700);
+        writeTone(scratch("b1.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 500, 300);
+        const QString backup = scratch("week10.tar");
+        writeTar(backup, {{"audio/0000000001AAAA_1.wav", readFile(scratch("a1.wav"))},
+                          {"audio/0000000001AAAA_2.wav", readFile(scratch("a2.wav"))},
+                          {"audio/0000000002BBBB_1.wav", readFile(scratch("b1.wav"))},
+                          {"db/tbl_BodyPart.data",
+                           dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First",
+                                    "Sat, 07 Mar 2026 09:38:50 +0000"},
+                                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second",
+                                    "Sat, 07 Mar 2026 08:00:00 +0000"},
+                                   {"0000000003CCCC", "\"Ann Owner\" <ann@corp.example>", "Third",
+                                    "Sun, 08 Mar 2026 10:00:00 +0000"}})}});
+        const CliRun imported = run({"import", backup});
+        ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+        store = t.appFolder() + "/MessageMDBs/week10.tar.MDB";
+        out = scratch("out");
+        QDir().mkpath(out);
+    }
+
+    QString scratch(const QString& name) const { return t.dir.filePath(name); }
+    QString stemOf(const char* objectId) const
+    {
+        return exportFileStem(messagesByObjectId(store, {objectId}).at(0));
+    }
+    CliRun run(const QStringList& arguments) { return runCli(t.ctx, arguments); }
+    QStringList outFiles() const { return QDir(out).entryList(QDir::Files, QDir::Name); }
+
+    TestContext t;
+    QString store;
+    QString out;
+};
+
+TEST_F(Export, WritesTheJoinedAudioTheRestoresMessageAndTheList)
+{
+    const CliRun exported = run({"export", "--owner", "ANN@corp.example", "--to", out, "--eml"});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_TRUE(exported.err.contains("no audio in the backup for message 0000000003CCCC")) << exported.err.toStdString();
+    const QString stem = stemOf("0000000001AAAA");
+    EXPECT_EQ(outFiles(), (QStringList{stem + ".eml", stem + ".wav", "messages.csv"}));
+    EXPECT_EQ(exported.out, QDir(out).filePath(stem + ".wav") + "\n" + QDir(out).filePath(stem + ".eml") + "\n" +
+                                QDir(out).filePath("messages.csv") + "\n");
+
+    // Part 1, the beep, part 2: the audio a restore sends.
+    const QString wav = QDir(out).filePath(stem + ".wav");
+    EXPECT_EQ(readWavInfo(wav).format, SF_FORMAT_WAV | SF_FORMAT_ULAW);
+    EXPECT_EQ(readSamples(wav), joined({scratch("a1.wav"), t.appFolder() + "/beep.wav", scratch("a2.wav")}));
+
+    // The .eml is the message the restore submits, addressed to the owner.
+    const QByteArray eml = readFile(QDir(out).filePath(stem + ".eml"));
+    const auto expected = expectedFields({"Normal", "None", "5550100", "07 Mar 2026 09:38:50.0000 UT", "First",
+                                          "Ann Owner <ann@corp.example>", "vm@corp.example"});
+    const auto fields = headerFields(eml);
+    ASSERT_GE(fields.size(), expected.size());
+    EXPECT_EQ(fields.mid(0, expected.size()), expected);
+    const Attachment attachment = attachmentOf(eml);
+    EXPECT_EQ(attachment.contentType, "audio/wav");
+    EXPECT_EQ(attachment.fileName, "CompoundMessageOutput.wav");
+    EXPECT_TRUE(attachment.bytes == readFile(wav));
+
+    const QStringList csv = QString::fromUtf8(readFile(QDir(out).filePath("messages.csv"))).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(csv.size(), 3);
+    EXPECT_EQ(csv[0], "Owner,Arrival Time,Arrival Time (UTC),Sender Address,Sender Name,Caller ANI,Subject,Read,Urgent,"
+                      "Private,Secure,MessageObjectID,WAV File,EML File");
+    EXPECT_TRUE(csv[1].startsWith("ann@corp.example,")) << csv[1].toStdString();
+    EXPECT_TRUE(csv[1].endsWith(",2026-03-07 09:38:50,vm@corp.example,Voice Mail,5550100,First,False,False,False,False,"
+                                "0000000001AAAA," + stem + ".wav," + stem + ".eml"))
+        << csv[1].toStdString();
+    EXPECT_TRUE(csv[2].endsWith(",Third,False,False,False,False,0000000003CCCC,,")) << csv[2].toStdString();
+}
+
+TEST_F(Export, TakesMessagesByObjectIdInArrivalOrderAndASinglePartUnchanged)
+{
+    const CliRun exported = run({"export", "0000000001AAAA", "0000000002BBBB", "--to", out});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    const QString bob = stemOf("0000000002BBBB");
+    const QString ann = stemOf("0000000001AAAA");
+    EXPECT_EQ(outFiles(), (QStringList{bob + ".wav", ann + ".wav", "messages.csv"}));
+    EXPECT_TRUE(bob < ann); // Bob's message arrived first, and its name sorts first
+    EXPECT_TRUE(readFile(QDir(out).filePath(bob + ".wav")) == readFile(scratch("b1.wav")));
+}
+
+TEST_F(Export, NeverOverwritesAndLeavesTheFolderAsItWas)
+{
+    ASSERT_EQ(run({"export", "0000000002BBBB", "--to", out}).status, 0);
+    const QString wav = QDir(out).filePath(stemOf("0000000002BBBB") + ".wav");
+    QFile::resize(wav, 10);
+    const QStringList before = outFiles();
+
+    for (const QStringList& arguments : {QStringList{"export", "0000000002BBBB", "--to", out},
+                                         QStringList{"export", "--owner", "ann@corp.example", "--to", out}}) {
+        const CliRun again = run(arguments);
+        EXPECT_EQ(again.status, 1);
+        EXPECT_TRUE(again.err.contains("already exists in " + out + "; nothing was exported")) << again.err.toStdString();
+        EXPECT_EQ(outFiles(), before);
+        EXPECT_EQ(QFileInfo(wav).size(), 10);
+    }
+}
+
+TEST_F(Export, CommandLineMistakesAreNamed)
+{
+    const struct {
+        QStringList arguments;
+        const char* err;
+    } cases[] = {
+        {{"export", "--owner", "ann@corp.example"}, "export needs --to DIR"},
+        {{"export", "--to", "x"}, "either --owner ADDRESS or object ids"},
+        {{"export", "--owner", "ann@corp.example", "0000000001AAAA", "--to", "x"}, "either --owner ADDRESS or object ids"},
+        {{"export", "0000000001AAAA", "--to", "x", "--wav"}, "unknown option --wav"},
+        {{"export", "--owner", "nobody@corp.example", "--to", "x"}, "nobody@corp.example has no messages in the backup"},
+        {{"export", "0000000009ZZZZ", "--to", "x"}, "none of these object ids is in the backup"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+TEST_F(Export, CancelledAfterOneMessageKeepsItAndItsList)
+{
+    struct CancelAtOnce : ExportProgress {
+        bool exported(int, int) override { return false; }
+    } cancel;
+    t.ctx.MessageStoreConnectString = store;
+    t.ctx.BackupTarPath = scratch("week10.tar");
+    const ExportOutcome outcome =
+        exportMessages(backupAudioSource(t.ctx), {out}, messagesByObjectId(store, {"0000000001AAAA", "0000000002BBBB"}), &cancel);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.exported, 1);
+    EXPECT_EQ(outFiles(), (QStringList{stemOf("0000000002BBBB") + ".wav", "messages.csv"}));
+    EXPECT_EQ(QString::fromUtf8(readFile(QDir(out).filePath("messages.csv"))).count("\r\n"), 2);
+}
+
+TEST(ExportFileStem, SortsByArrivalAndShowsTheCaller)
+{
+    StoredMessage m;
+    m.ArrivalTime = QDateTime(QDate(2026, 3, 7), QTime(9, 38, 50));
+    m.MessageObjectID = "2EBF1A86C0DE4A11";
+    const struct {
+        const char* caller;
+        const char* stem;
+    } cases[] = {
+        {"5551310716", "2026-03-07_093850_5551310716_2EBF1A86C0DE4A11"},
+        {"+1 (555) 131/0716", "2026-03-07_093850_+1__555__131_0716_2EBF1A86C0DE4A11"},
+        {"", "2026-03-07_093850_unknown_2EBF1A86C0DE4A11"},
+    };
+    for (const auto& c : cases) {
+        m.CallerANI = c.caller;
+        EXPECT_EQ(exportFileStem(m), c.stem);
+    }
+}
+
+} // namespace
