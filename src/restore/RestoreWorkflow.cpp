@@ -4,7 +4,6 @@
 #include "components/MailSession.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
-#include "platform/Folders.h"
 #include "platform/Grid.h"
 #include "platform/Processes.h"
 #include "remote/DirectoryConnection.h"
@@ -14,7 +13,6 @@
 #include "support/Log.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -83,26 +81,12 @@ QDateTime arrivalTimeFromText(const QString& text, const QTimeZone& zone)
     return QDateTime(parsed.date(), parsed.time(), zone);
 }
 
-// Extracts the message's files from the backup into the temporary folder; how many were written.
-int extractMessageFiles(AppContext& ctx, const QString& tempFolder, const QString& objectId)
-{
-    PrepareFolder(tempFolder, true);
-    ArchiveExtractor extractor;
-    extractor.setExtractionFolder(tempFolder);
-    extractor.setOption(1);
-    extractor.setPattern(QStringLiteral("*") + objectId + QStringLiteral("*"));
-    extractor.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
-    return extractor.extract(ctx.BackupTarPath);
-}
-
 // Joins the parts in sorted order into the compound file, a beep between two parts. A part that
 // wavcat does not join in time is left out. Empty when the first part cannot be put in place: the
 // compound file of an earlier restore must never go out as this message.
-QString joinParts(AppContext& ctx, RestoreUi& ui, const QString& tempFolder)
+QString joinParts(AppContext& ctx, RestoreUi& ui, const QStringList& files)
 {
-    std::multiset<QString, CaseInsensitiveLess> listSorted;
-    for (const QFileInfo& file : QDir(tempFolder).entryInfoList(QDir::Files | QDir::Hidden))
-        listSorted.insert(file.absoluteFilePath());
+    const std::multiset<QString, CaseInsensitiveLess> listSorted(files.begin(), files.end());
 
     const QString compound = ctx.folders().compoundMessage();
     if (QFileInfo::exists(compound)) {
@@ -132,13 +116,6 @@ QString joinParts(AppContext& ctx, RestoreUi& ui, const QString& tempFolder)
     return compound;
 }
 
-// The path of the last file met in the folder.
-QString singleFile(const QString& folder)
-{
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    return files.isEmpty() ? QString() : files.last().absoluteFilePath();
-}
-
 // Clears the progress feedback when the long part of the restore ends, however it ends.
 struct ProgressScope {
     RestoreUi& ui;
@@ -146,18 +123,22 @@ struct ProgressScope {
 };
 
 // The message's audio out of the backup, its parts joined, and the send. Nothing when the backup
-// holds no file of the message; otherwise whether the server accepted the message.
+// holds no file of the message, or when its files could not all be extracted (problem says why);
+// otherwise whether the server accepted the message.
 std::optional<bool> extractJoinAndSend(AppContext& ctx, RestoreUi& ui, const CurrentMessageRow& row,
-                                       const SubscriberChoice& target, const QString& objectId, const QTimeZone& zone)
+                                       const SubscriberChoice& target, const QString& objectId, const QTimeZone& zone,
+                                       QString& problem)
 {
     ui.progress(QStringLiteral("Extracting the message's audio from the backup..."), 0, 0);
-    const QString tempFolder = ctx.folders().messageFilesFolder();
-    const int extracted = extractMessageFiles(ctx, tempFolder, objectId);
-    if (extracted < 1)
+    // Only the files this extraction wrote are the message: nothing else that sits in the folder.
+    const ExtractedMessage extracted = extractMessageFiles(ctx.folders().messageFilesFolder(), ctx.BackupTarPath,
+                                                           objectId, memberIndexOf(ctx.MessageStoreConnectString));
+    problem = extracted.problem;
+    if (extracted.count < 1 || !problem.isEmpty())
         return std::nullopt;
 
     SonaraMessage message;
-    message.wavPath = extracted == 1 ? singleFile(tempFolder) : joinParts(ctx, ui, tempFolder);
+    message.wavPath = extracted.count == 1 ? extracted.files.first() : joinParts(ctx, ui, extracted.files);
     message.recipientAddress = target.strSMTPAddress;
     message.recipientName = target.strDisplayName;
     // Read in this order, each from the current row as it is now.
@@ -233,13 +214,17 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
     }
 
     std::optional<bool> sent;
+    QString problem;
     {
         ProgressScope scope{ui};
         BoxesEndProgress progressGoesFirst(ctx.dialogs, [&ui] { ui.progressDone(); });
-        sent = extractJoinAndSend(ctx, ui, row, target, objectId, zone);
+        sent = extractJoinAndSend(ctx, ui, row, target, objectId, zone, problem);
     }
     logRestoreOutcome(ctx, sent.value_or(false), target.strSMTPAddress, objectId);
-    if (!sent)
+    if (!problem.isEmpty())
+        dialogs.message(QStringLiteral("The message's audio could not be taken out of the backup, so nothing was sent: ")
+                        + problem);
+    else if (!sent)
         dialogs.message(QStringLiteral("No WAV files found in the tar file for that message."));
     else
         dialogs.message(*sent ? QStringLiteral("Message sent")
