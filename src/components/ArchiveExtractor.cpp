@@ -156,12 +156,13 @@ public:
 
     void blockRead(archive* a) { m_onBlock(a); }
 
-    // Takes back what this extraction wrote so far.
+    // Takes back what this extraction wrote so far, and forgets what it met.
     void removeWritten()
     {
         for (const std::string& name : m_written)
             ::unlinkat(m_dir.get(), name.c_str(), 0);
         m_written.clear();
+        m_blocked.clear();
         m_cut.clear();
     }
 
