@@ -418,7 +418,7 @@ TEST(ConnectToTARFile, ADamagedBackupKeepsItsCompleteRecordsAndSaysSoAfterTheSum
         EXPECT_TRUE(texts[1].startsWith("The backup file is damaged (")) << texts[1].toStdString();
         EXPECT_TRUE(texts[1].contains(", last member read: db/tbl_BodyPart.data. ")) << texts[1].toStdString();
         EXPECT_TRUE(texts[1].endsWith(c.ending)) << texts[1].toStdString();
-        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), c.stored);
+        EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), c.stored);
         EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
     }
 }
@@ -460,7 +460,7 @@ TEST(ConnectToTARFile, ADumpThatCannotBeExtractedSaysWhyAndLeavesNothingBehind)
         ASSERT_EQ(texts.size(), 1);
         EXPECT_TRUE(texts[0].startsWith(prefix)) << texts[0].toStdString();
         EXPECT_TRUE(texts[0].contains(c.reason)) << texts[0].toStdString();
-        EXPECT_EQ(rows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages"), QStringList{"0"});
+        EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages"), QStringList{"0"});
         EXPECT_FALSE(MessageStoreReader(t.ctx.MessageStoreConnectString).importCompleted());
     }
 }
