@@ -202,6 +202,7 @@ TEST(CommandLine, HelpAndVersionWorkOnEveryCommandRunNothingAndEndWithStatusZero
             }
         }
     }
+}
 
 TEST(CommandLine, ADamagedBackupIsImportedAsFarAsItGoesWithAWarningAndItsOwnStatus)
 {
