@@ -44,3 +44,10 @@ CREATE TABLE BackupArchive (
 CREATE VIRTUAL TABLE BackupArchiveMembers USING fts5(
     Name, HeaderOffset UNINDEXED, Size UNINDEXED, tokenize = 'trigram'
 );
+
+-- One row, written in the last transaction of an import that ran to its end, with the counts of its
+-- summary. A store without it holds part of its backup at most (the import was killed or failed).
+CREATE TABLE ImportCompleted (
+    TotalMessages INTEGER NOT NULL,
+    RecordsRead   INTEGER NOT NULL
+);

@@ -4,7 +4,6 @@
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
-#include "platform/Folders.h"
 #include "platform/Grid.h"
 #include "platform/Processes.h"
 #include "platform/WaitCursor.h"
@@ -23,18 +22,19 @@ ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId)
         outcome.problem = invalidObjectIdText(objectId);
         return outcome;
     }
+    ExtractedMessage extracted;
     runStep([&] {
-        // Only this message's files may be in the folder afterwards.
-        PrepareFolder(outcome.folder, true);
-        ArchiveExtractor archive;
-        archive.setExtractionFolder(outcome.folder);
-        archive.setOption(1);
-        archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
-        archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
-        outcome.count = archive.extract(ctx.BackupTarPath);
+        extracted = extractMessageFiles(outcome.folder, ctx.BackupTarPath, objectId,
+                                        memberIndexOf(ctx.MessageStoreConnectString));
     }, [](const Failure&) {});
+    outcome.count = extracted.count;
+    outcome.files = extracted.files;
+    outcome.damage = extracted.problem;
     if (outcome.count < 1)
-        outcome.problem = QStringLiteral("No messages found in the tar file for that message.");
+        outcome.problem = QStringLiteral("No messages found in the tar file for that message.")
+                        + (extracted.problem.isEmpty() ? QString() : QLatin1Char(' ') + extracted.problem);
+    else if (!extracted.problem.isEmpty())
+        outcome.problem = QStringLiteral("Not every file of the message could be extracted: ") + extracted.problem;
     return outcome;
 }
 

@@ -13,6 +13,8 @@ struct ExtractionOutcome {
     QString folder;  // the work folder
     int count = 0;   // files extracted
     QString problem; // empty when files were extracted; otherwise the text the window shows
+    QStringList files; // the files this extraction wrote, sorted by name: nothing else in the folder
+    QString damage;    // why files of the message may be missing, in the archive's words; empty when none
 };
 
 // The files of the message with this object id, without any dialog: empties the work folder

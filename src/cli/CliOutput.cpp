@@ -52,6 +52,18 @@ std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
         fail(err, QStringLiteral("the message store of %1 is missing (%2); import the backup again").arg(backup, store));
         return std::nullopt;
     }
+    try {
+        // A killed import leaves a valid store with part of the backup: never take it for the whole.
+        if (!MessageStoreReader(store).importCompleted()) {
+            fail(err, QStringLiteral("the import of %1 did not complete, so its message store holds only part of it; "
+                                     "import it again: dredgewell-cli import %1")
+                          .arg(backup));
+            return std::nullopt;
+        }
+    } catch (const Failure& failure) {
+        fail(err, QStringLiteral("cannot read %1: %2").arg(store, failure.description()));
+        return std::nullopt;
+    }
     return store;
 }
 

@@ -28,7 +28,8 @@ int failToRead(QTextStream& err, const QString& store, const Failure& failure);
 // One row per record; tabs and line breaks inside values would break the rows, so they become spaces.
 void printRows(RecordSet& rows, QTextStream& out);
 
-// The store of the backup imported last, or nothing (with the reason on err).
+// The store of the backup imported last, or nothing (with the reason on err): also when that import
+// did not run to its end.
 std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
 
 // Prints the rows read from the store of the backup imported last; returns the exit status.

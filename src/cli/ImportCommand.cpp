@@ -1,5 +1,7 @@
-// dredgewell-cli import BACKUP.tar: the same store and summary as the window; progress on stderr.
+// dredgewell-cli import BACKUP.tar: the same store and summary as the window; progress and a damaged
+// backup's warning on stderr.
 #include "cli/CliOutput.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/ImportProgressLine.h"
 #include "import/BackupLoader.h"
@@ -58,13 +60,22 @@ int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
     } // the progress line ends before the problems and the result are told
     for (const QString& problem : outcome.problems)
         err << problem << Qt::endl;
-    if (outcome.recordCount < 1)
+    const auto warnIfDamaged = [&] {
+        if (outcome.damage)
+            err << "dredgewell-cli: " << damagedBackupWarning(*outcome.damage, outcome.recordCount) << Qt::endl;
+    };
+    if (outcome.recordCount < 1) {
+        warnIfDamaged();
         return fail(err, QStringLiteral("no records were read from %1").arg(arguments.first()));
+    }
     // Each problem is one the window shows in a box: the store is not what a whole import makes.
-    if (!outcome.problems.isEmpty())
+    if (!outcome.problems.isEmpty()) {
+        warnIfDamaged();
         return fail(err, QStringLiteral("the import of %1 did not complete").arg(arguments.first()));
+    }
     out << importSummaryText(form.TotalMessages, outcome.recordCount) << Qt::endl;
-    return 0;
+    warnIfDamaged();
+    return outcome.damage ? ExitDamagedBackup : 0;
 }
 
 } // namespace dw

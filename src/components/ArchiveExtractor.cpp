@@ -1,16 +1,23 @@
 #include "components/ArchiveExtractor.h"
 
 #include "components/MemberIndex.h"
+#include "platform/Folders.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -55,15 +62,57 @@ std::string fnmatchPattern(const QString& pattern)
     return result;
 }
 
+// Writes all of data at offset; 0 or the errno of the failure (a write that falls short and then
+// writes nothing counts as a full disk).
+int writeAll(int fd, const char* data, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return 0;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The folder the members land in, held open so that every file is created inside it and nowhere
-// else, whatever the member's name says.
+// else, whatever the member's name says or whatever was planted there.
 class OutputFolder {
 public:
     OutputFolder(const QString& folder, std::function<void(archive*)> onBlock)
-        : m_onBlock(std::move(onBlock)), m_dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        : m_folder(folder), m_onBlock(std::move(onBlock)),
+          m_dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
     {
+        if (m_dir.get() >= 0)
+            return;
+        struct stat st;
+        m_error = ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode)
+                      ? QStringLiteral("%1 is a symbolic link, not a folder; nothing is written through it").arg(folder)
+                      : QStringLiteral("%1: %2").arg(folder, systemError(errno));
     }
     bool isOpen() const { return m_dir.get() >= 0; }
+    bool failed() const { return !m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    QStringList blocked() const { return m_blocked; }
+    QString cutMember() const { return m_cut; }
+    QStringList written() const
+    {
+        QStringList paths;
+        for (const std::string& name : m_written)
+            paths.append(m_folder + QLatin1Char('/') + QFile::decodeName(name.c_str()));
+        return paths;
+    }
 
     // Writes the current member under its bare name when it is a regular file. Two members with
     // the same bare name: the first one is kept, later ones are skipped (a backup holds one file
@@ -79,7 +128,9 @@ public:
         const std::string bare(full.substr(full.rfind('/') + 1));
         if (bare.empty() || bare == "." || bare == ".." || m_written.count(bare))
             return false;
-        UniqueFd file(::openat(m_dir.get(), bare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (archive_entry_size_is_set(entry) && !fits(archive_entry_size(entry), bare))
+            return false;
+        UniqueFd file(create(bare));
         if (file.get() < 0)
             return false;
         // A member cut short by a truncated archive keeps what could be read: the complete records of
@@ -89,28 +140,85 @@ public:
         la_int64_t offset = 0;
         int rc;
         while ((rc = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-            if (::pwrite(file.get(), block, size, offset) != ssize_t(size))
-                break;
+            if (const int error = writeAll(file.get(), static_cast<const char*>(block), size, offset)) {
+                // A file cut short by a full disk must never be taken for the member.
+                ::unlinkat(m_dir.get(), bare.c_str(), 0);
+                m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(error));
+                return false;
+            }
             m_onBlock(a);
         }
+        if (rc != ARCHIVE_EOF)
+            m_cut = QFile::decodeName(bare.c_str());
         m_written.insert(bare);
         return true;
     }
 
     void blockRead(archive* a) { m_onBlock(a); }
 
-    // Takes back what this extraction wrote so far.
+    // Takes back what this extraction wrote so far, and forgets what it met.
     void removeWritten()
     {
         for (const std::string& name : m_written)
             ::unlinkat(m_dir.get(), name.c_str(), 0);
         m_written.clear();
+        m_blocked.clear();
+        m_cut.clear();
     }
 
 private:
+    QString nameInFolder(const std::string& bare) const
+    {
+        return m_folder + QLatin1Char('/') + QFile::decodeName(bare.c_str());
+    }
+
+    // Whether a member of this size fits into the free space of the folder's file system; when it
+    // does not, the extraction fails before a byte of it is written.
+    bool fits(qint64 size, const std::string& bare)
+    {
+        struct statvfs fs;
+        if (::fstatvfs(m_dir.get(), &fs) != 0)
+            return true; // unknown: the writes will tell
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        if (size <= free)
+            return true;
+        const QLocale c = QLocale::c();
+        m_error = QStringLiteral("not enough free space for %1: it needs %2, and the file system of %3 has %4 free")
+                      .arg(QFile::decodeName(bare.c_str()), c.formattedDataSize(size), m_folder,
+                           c.formattedDataSize(free));
+        return false;
+    }
+
+    // A file of our own: never one that was there before (a planted link or hard link would lead the
+    // writes outside). A writable leftover is removed; anything else keeps the member out.
+    int create(const std::string& bare)
+    {
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(m_dir.get(), bare.c_str(), flags, 0644);
+        if (fd < 0 && errno == EEXIST) {
+            struct stat st;
+            if (::fstatat(m_dir.get(), bare.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+                && (st.st_mode & S_IWUSR) && ::unlinkat(m_dir.get(), bare.c_str(), 0) == 0)
+                fd = ::openat(m_dir.get(), bare.c_str(), flags, 0644);
+            else
+                errno = EEXIST;
+        }
+        if (fd >= 0)
+            return fd;
+        if (errno == EEXIST)
+            m_blocked.append(QFile::decodeName(bare.c_str()));
+        else
+            m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(errno));
+        return -1;
+    }
+
+    QString m_folder;
     std::function<void(archive*)> m_onBlock;
     UniqueFd m_dir;
     std::set<std::string> m_written;
+    QString m_error;
+    QStringList m_blocked;
+    QString m_cut;
 };
 
 // The longest run of the pattern without "*": every name the pattern matches contains it.
@@ -163,12 +271,17 @@ std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, co
         }
         if (matches(glob, entry) && out.write(a.get(), entry))
             ++count;
+        if (out.failed())
+            break;
     }
     return count;
 }
 
-// Reads the archive from start to end. With an index, the member list it sees replaces it (offsets only mean something in an uncompressed archive read to its end).
-int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, OutputFolder& out)
+// Reads the archive from start to end. With an index, the member list it sees replaces it (offsets
+// only mean something in an uncompressed archive read to its end). damage is set when the reading of a
+// TAR ends in an error (a file that is no TAR at all is not called damaged).
+int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, OutputFolder& out,
+         std::optional<ArchiveDamage>& damage)
 {
     const std::optional<BackupStamp> stamp = index ? stampOf(tarPath) : std::nullopt;
     ArchivePtr a(archive_read_new());
@@ -182,16 +295,26 @@ int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, Out
     std::vector<IndexedMember> members;
     int count = 0;
     int rc = ARCHIVE_FATAL;
+    QString lastMember;
+    bool anyMember = false;
     archive_entry* entry = nullptr;
     while (opened && ((rc = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN)) {
-        if (stamp) {
-            const char* path = archive_entry_pathname(entry);
-            members.push_back({QString::fromUtf8(path ? path : ""), archive_read_header_position(a.get()),
-                               archive_entry_size(entry)});
-        }
+        const char* path = archive_entry_pathname(entry);
+        lastMember = QString::fromUtf8(path ? path : "");
+        anyMember = true;
+        if (stamp)
+            members.push_back({lastMember, archive_read_header_position(a.get()), archive_entry_size(entry)});
         if (matches(glob, entry) && out.write(a.get(), entry))
             ++count;
+        if (out.failed())
+            return count;
         out.blockRead(a.get());
+    }
+    if (anyMember && rc != ARCHIVE_EOF) {
+        const char* reason = archive_error_string(a.get());
+        const qint64 size = QFileInfo(tarPath).size();
+        damage = ArchiveDamage{reason ? QString::fromUtf8(reason) : QStringLiteral("unreadable archive data"),
+                               std::min<qint64>(archive_filter_bytes(a.get(), -1), size), size, lastMember, out.cutMember()};
     }
     if (index) {
         const bool indexable = stamp && rc == ARCHIVE_EOF && archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE;
@@ -206,8 +329,33 @@ int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, Out
 
 } // namespace
 
+QString damagedBackupText(const ArchiveDamage& damage)
+{
+    return QStringLiteral("The backup file is damaged (%1): reading it stopped at byte %2 of %3, last member read: %4.")
+        .arg(damage.reason)
+        .arg(damage.bytesRead)
+        .arg(damage.archiveSize)
+        .arg(damage.lastMember);
+}
+
+QString ArchiveExtractor::problem() const
+{
+    if (!m_error.isEmpty() || m_blocked.isEmpty())
+        return m_error;
+    QStringList paths;
+    for (const QString& name : m_blocked)
+        paths.append(m_folder + QLatin1Char('/') + name);
+    return paths.join(QStringLiteral(", "))
+         + QStringLiteral(": a file that cannot be removed (read-only, or not a plain file) is in the way, so the "
+                          "member of that name was not extracted");
+}
+
 int ArchiveExtractor::extract(const QString& tarPath)
 {
+    m_error.clear();
+    m_blocked.clear();
+    m_damage.reset();
+    m_extracted.clear();
     if (m_option != 1)
         return 0;
     qint64 total = 0;
@@ -217,12 +365,51 @@ int ArchiveExtractor::extract(const QString& tarPath)
         if (m_progress)
             m_progress(archive_filter_bytes(a, -1), total);
     });
-    if (!out.isOpen())
+    int count = 0;
+    std::optional<int> indexed;
+    if (out.isOpen() && m_index)
+        indexed = extractByIndex(*m_index, tarPath, m_pattern, out);
+    if (indexed)
+        count = *indexed;
+    else if (out.isOpen())
+        count = scan(m_index.get(), tarPath, m_pattern, out, m_damage);
+    m_blocked = out.blocked();
+    if (out.failed()) {
+        out.removeWritten();
+        m_error = out.error();
+        m_damage.reset();
         return 0;
-    if (m_index)
-        if (const std::optional<int> count = extractByIndex(*m_index, tarPath, m_pattern, out))
-            return *count;
-    return scan(m_index.get(), tarPath, m_pattern, out);
+    }
+    m_extracted = out.written();
+    return count;
+}
+
+ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPath, const QString& objectId,
+                                     std::shared_ptr<MemberIndex> index)
+{
+    ExtractedMessage result{folder, {}, 0, {}};
+    // Only this message's files may be in the folder afterwards.
+    PrepareFolder(folder, true);
+    ArchiveExtractor archive;
+    archive.setExtractionFolder(folder);
+    archive.setOption(1);
+    archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
+    archive.setMemberIndex(std::move(index));
+    archive.extract(tarPath);
+    result.files = archive.extractedFiles();
+    result.problem = archive.problem();
+    if (const std::optional<ArchiveDamage> damage = archive.damage()) {
+        // Half a recording must never pass for the message's audio.
+        if (!damage->cutMember.isEmpty()) {
+            const QString cut = folder + QLatin1Char('/') + damage->cutMember;
+            QFile::remove(cut);
+            result.files.removeOne(cut);
+        }
+        if (result.problem.isEmpty())
+            result.problem = damagedBackupText(*damage);
+    }
+    result.count = int(result.files.size());
+    return result;
 }
 
 } // namespace dw

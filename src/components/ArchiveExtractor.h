@@ -4,17 +4,32 @@
 // setPattern, extract.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dw {
 
 class MemberIndex;
 
+// Reading the archive ended in an error instead of at its end: what follows the damage is lost.
+struct ArchiveDamage {
+    QString reason;        // the archive library's description
+    qint64 bytesRead = 0;  // how far the archive file could be read
+    qint64 archiveSize = 0;
+    QString lastMember;    // full name of the last member whose header could be read
+    QString cutMember;     // bare name of an extracted member whose data was cut short; empty when none
+};
+
+// "The backup file is damaged (reason): reading it stopped at byte … of …, last member read: …."
+QString damagedBackupText(const ArchiveDamage& damage);
+
 class ArchiveExtractor {
 public:
-    // Full path of the folder the members are written to; the caller has prepared it.
+    // Full path of the folder the members are written to; the caller has prepared it. It must be a
+    // real folder: a symbolic link in its place is refused.
     void setExtractionFolder(const QString& folder) { m_folder = folder; }
     // 1: every member lands directly in the folder under its bare file name. It is the only option:
     // with any other value extract writes nothing and returns 0.
@@ -31,11 +46,26 @@ public:
     void setProgress(std::function<void(qint64 done, qint64 total)> progress) { m_progress = std::move(progress); }
 
     // Extracts the matching regular files; returns how many were written. Failures count as 0.
-    // Directories, links, devices and fifos are never written; a file is created only inside the
-    // folder (never through a link there). Of several members with the same bare name the first
-    // is written and the others are skipped. A member cut short by a damaged archive is removed
-    // and not counted; the members before it stay.
+    // Directories, links, devices and fifos are never written. Every file is one the extraction
+    // creates itself inside the folder: a writable file of the same name is removed first, anything
+    // else there (a read-only file, a link) blocks that member (blocked()). Of several members with
+    // the same bare name the first is written and the others are skipped. A member cut short by a
+    // damaged archive keeps what could be read and is named in damage().
+    // A member that does not fit into the free space of the folder's file system, or a write that
+    // fails or falls short, ends the extraction as a failure (error()): nothing it wrote stays.
     int extract(const QString& tarPath);
+
+    // Why the last extract failed (e.g. "…/TempTAR/tbl_BodyPart.data: No space left on device");
+    // empty when it did not.
+    QString error() const { return m_error; }
+    // Bare names of the matching members that a leftover file in the folder kept out.
+    QStringList blocked() const { return m_blocked; }
+    // error() or, when there was none, a report of the blocked members; empty when neither.
+    QString problem() const;
+    // Set when reading the archive ended in an error rather than at its end.
+    std::optional<ArchiveDamage> damage() const { return m_damage; }
+    // Full paths of the files the last extract wrote, sorted by name.
+    QStringList extractedFiles() const { return m_extracted; }
 
 private:
     QString m_folder;
@@ -43,6 +73,23 @@ private:
     QString m_pattern;
     std::shared_ptr<MemberIndex> m_index;
     std::function<void(qint64, qint64)> m_progress;
+    QString m_error;
+    QStringList m_blocked;
+    std::optional<ArchiveDamage> m_damage;
+    QStringList m_extracted;
 };
+
+// The files of one message (every member whose name contains its object id), taken out of the backup
+// into the work folder, which is emptied of files first.
+struct ExtractedMessage {
+    QString folder;
+    QStringList files; // complete files written by this extraction, sorted by name
+    int count = 0;     // files.size()
+    // Why files of the message may be missing: a failed extraction, a leftover in the way, or a backup
+    // so damaged that later members could not be read (a member cut short is removed). Empty when none.
+    QString problem;
+};
+ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPath, const QString& objectId,
+                                     std::shared_ptr<MemberIndex> index);
 
 } // namespace dw

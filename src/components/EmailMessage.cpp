@@ -122,6 +122,36 @@ QString decodeHeaderBytes(QByteArrayView bytes)
     return fromAnsi(bytes.toByteArray());
 }
 
+QByteArray parserInput(QByteArrayView block)
+{
+    QByteArray input;
+    input.reserve(block.size() + 4);
+    qsizetype fieldBytes = 0; // of the header field being copied, continuation lines included
+    qsizetype lineStart = 0;
+    while (lineStart < block.size()) {
+        qsizetype lineEnd = block.indexOf('\n', lineStart);
+        lineEnd = lineEnd < 0 ? block.size() : lineEnd + 1;
+        const bool continuation = block[lineStart] == ' ' || block[lineStart] == '\t';
+        if (!continuation)
+            fieldBytes = 0;
+        const qsizetype keep = qMin(lineEnd - lineStart, MaxHeaderFieldBytes - fieldBytes);
+        if (keep > 0) {
+            for (const char c : block.sliced(lineStart, keep))
+                if (c != '\0') // a NUL would end the value for the parser
+                    input.append(c);
+            fieldBytes += keep;
+            if (keep < lineEnd - lineStart) // the line was cut: it still needs its end
+                input.append("\r\n");
+        }
+        lineStart = lineEnd;
+    }
+    // The parser needs the empty line that ends the header block.
+    if (!input.isEmpty() && !input.endsWith('\n'))
+        input.append("\r\n");
+    input.append("\r\n");
+    return input;
+}
+
 bool EmailMessage::loadHeaders(QByteArrayView text)
 {
     m_message.reset();
@@ -133,11 +163,7 @@ bool EmailMessage::loadHeaders(QByteArrayView text)
     while (!block.isEmpty() && (block.front() == ' ' || block.front() == '\t' || block.front() == '\r'
                                 || block.front() == '\n'))
         block = block.sliced(1);
-    // The parser needs the empty line that ends the header block.
-    QByteArray input;
-    input.reserve(block.size() + 8);
-    input.append(block);
-    input.append("\r\n\r\n");
+    QByteArray input = parserInput(block);
     if (input.contains("?="))
         padEncodedWords(input);
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(input.constData(), size_t(input.size())));

@@ -20,8 +20,8 @@ public:
     EmailMessage& operator=(const EmailMessage&) = delete;
 
     // Parses the header block of text (everything before the first empty line; the whole text when
-    // there is none). False when no message could be made of it; the getters then answer "".
-    // Base64 encoded words without their padding are read whole.
+    // there is none), as parserInput gives it. False when no message could be made of it; the getters
+    // then answer "". Base64 encoded words without their padding are read whole.
     bool loadHeaders(QByteArrayView text);
 
     // A header's value by name (letter case ignored; the first of repeated headers): unfolded,
@@ -48,6 +48,16 @@ private:
 
 // The header block of a message text: up to (not including) the first empty line.
 QByteArrayView headerBlock(QByteArrayView text);
+
+// Longest header field handed to the parser, continuation lines included. A real field holds a few
+// hundred bytes at most (a subject of 255 encoded characters fits); the parser's time grows with the
+// square of an address list's length, so a hostile 100 KB From line would cost seconds, and even a
+// 4 KB list ten times an ordinary message.
+constexpr qsizetype MaxHeaderFieldBytes = 1024;
+
+// What the parser reads of a header block: every field cut to MaxHeaderFieldBytes, NUL bytes left
+// out (a parser reading C strings would end the value there), the closing empty line added.
+QByteArray parserInput(QByteArrayView block);
 
 // 8-bit text as UTF-8 when it is valid UTF-8, otherwise as windows-1252.
 QString decodeHeaderBytes(QByteArrayView bytes);

@@ -45,6 +45,16 @@ QString importSummaryText(double totalMessages, int recordCount)
          + QString::number(recordCount) + QStringLiteral(" records read from the TAR file.");
 }
 
+QString damagedBackupWarning(const ArchiveDamage& damage, int recordCount)
+{
+    const bool dumpCut = damage.cutMember.compare(DumpName, Qt::CaseInsensitive) == 0;
+    return damagedBackupText(damage) + QLatin1Char(' ')
+         + QStringLiteral("%1 complete records of tbl_BodyPart.data were read and imported; ").arg(recordCount)
+         + (dumpCut ? QStringLiteral("the dump was cut short there, so its incomplete last record and the messages "
+                                     "after it are missing.")
+                    : QStringLiteral("what the backup holds after the damage could not be read."));
+}
+
 void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, ImportOutcome& outcome,
                       DumpProgress* progress, const QTimeZone& zone)
 {
@@ -61,12 +71,20 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     // Taking a large dump out of the backup takes a while: the bar follows it too.
     if (progress)
         archive.setProgress([progress](qint64 done, qint64 total) { progress->bytesRead(done, total); });
-    if (archive.extract(tarPath) < 1) {
+    const int extracted = archive.extract(tarPath);
+    outcome.damage = archive.damage();
+    if (extracted < 1 && !archive.problem().isEmpty()) {
+        outcome.problems.append(QStringLiteral("The tbl_BodyPart.data file could not be extracted from that TAR file: ")
+                                + archive.problem());
+        return;
+    }
+    if (extracted < 1) {
         outcome.problems.append(QStringLiteral(
             "No tbl_BodyPart.data file found in that TAR file - make sure you select a TAR file created for "
             "message backups by the Quorvel process."));
         return;
     }
+    const bool dumpCut = archive.damage() && !archive.damage()->cutMember.isEmpty();
 
     QFile dump(extractedDump(folder));
     if (!dump.open(QIODevice::ReadOnly)) {
@@ -83,8 +101,12 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
             if (!storeFailure)
                 runStep([&] { ParseMessageRecord(target, text); }, [&](const Failure& f) { storeFailure = f; });
             return !storeFailure;
-        }, progress);
-        store.commit();
+        }, progress, dumpCut);
+        // Without a failure the count so far is what the store holds, and it goes in with the last rows.
+        if (storeFailure)
+            store.commit();
+        else
+            store.markImportComplete(form.TotalMessages, outcome.recordCount);
     }, [&](const Failure& f) {
         // The first failure is the cause; a commit refused after it only repeats it.
         if (!storeFailure)

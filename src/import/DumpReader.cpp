@@ -110,7 +110,7 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
     return sink(QByteArrayView(out, written));
 }
 
-int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress)
+int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress, bool cutShort)
 {
     const qint64 total = dump.isSequential() ? 0 : dump.size();
     qint64 done = 0;
@@ -172,8 +172,10 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
                 recordStart = lineFeed + 1;
             }
         }
-        // A last line without a line feed is a record of its own, unless it leaves the record open.
-        if (used > recordStart && buffer.data()[used - 1] != '\n' && !isEscaped(buffer.data(), recordStart, used))
+        // A last line without a line feed is a record of its own, unless it leaves the record open or
+        // the dump was cut inside it.
+        if (!cutShort && used > recordStart && buffer.data()[used - 1] != '\n'
+            && !isEscaped(buffer.data(), recordStart, used))
             completeRecord(used);
     } catch (const std::bad_alloc&) {
         // A record larger than memory: keep what was read before it.

@@ -29,9 +29,11 @@ public:
 
 // The reading stage: reads the dump as a stream, hands every complete record to
 // ProcessBodyPartRecord and returns the number of complete records (empty ones included). A record
-// still open at the end of the dump is neither counted nor processed. A read error, or the sink
-// asking to stop, ends the reading with the records read so far.
-int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress);
+// still open at the end of the dump is neither counted nor processed. A last line without a line
+// feed is a record of its own, unless the dump was cut short (a damaged backup): then it is the
+// incomplete part of a record and is dropped too. A read error, or the sink asking to stop, ends the
+// reading with the records read so far.
+int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress, bool cutShort = false);
 
 // Decodes field 11 of one raw record in place and hands the message text to sink, unless the record
 // has fewer than 12 fields or the field has 10 characters or fewer. Returns the sink's answer (true

@@ -62,6 +62,8 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
         ctx.dialogs->message(problem);
     if (outcome.recordCount > 0)
         ctx.dialogs->message(importSummaryText(form.TotalMessages, outcome.recordCount));
+    if (outcome.damage)
+        ctx.dialogs->message(damagedBackupWarning(*outcome.damage, outcome.recordCount));
     splash.hide();
     ctx.settings()->setValue(QStringLiteral("ApplicationSettings/LastFolderPath"), form.LastFolder);
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,9 @@ void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes
     ctx.dialogs = &dialogs;
     ctx.processes = &processes;
     ctx.log = &log;
+    // A file-size limit then fails the write that crosses it (reported like a full disk) instead of
+    // ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     ctx.endProcess = [](int code) {
         std::fflush(nullptr);
         std::_Exit(code);

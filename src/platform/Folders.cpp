@@ -1,25 +1,44 @@
 #include "platform/Folders.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dw {
 
 void PrepareFolder(const QString& folder, bool clearFiles)
 {
-    QDir dir(folder);
-    if (!dir.exists()) {
-        QDir().mkdir(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(path.constData());
+    if (::lstat(path.constData(), &st) != 0) {
+        ::mkdir(path.constData(), 0777);
         return;
     }
     if (!clearFiles)
         return;
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        // Not forced: a read-only file stays.
-        if (!file.isWritable() || (file.permissions() & QFileDevice::WriteOwner) == 0)
-            continue;
-        QFile::remove(file.filePath());
+    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
     }
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat file;
+        if (::fstatat(dirFd, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(file.st_mode))
+            continue;
+        // Not forced: a read-only file stays. A link goes itself; what it points to is not touched.
+        if (S_ISREG(file.st_mode) && (file.st_mode & S_IWUSR) == 0)
+            continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 } // namespace dw

@@ -8,7 +8,6 @@
 #include "platform/ErrorReport.h"
 #include "support/Log.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -25,13 +24,6 @@ constexpr int JoinTimeoutMs = 5200;
 struct CaseInsensitiveLess {
     bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
 };
-
-// The path of the last file met in the folder.
-QString singleFile(const QString& folder)
-{
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    return files.isEmpty() ? QString() : files.last().absoluteFilePath();
-}
 
 } // namespace
 
@@ -79,6 +71,12 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
     note(QStringLiteral("Extracting the message's audio from the backup..."));
     const ExtractionOutcome extracted = extractMessage(m_ctx, objectId);
     outcome.parts = extracted.count;
+    // A message some of whose files could not be taken out of the backup is not sent cut short.
+    if (!extracted.damage.isEmpty()) {
+        outcome.result = RestoreOutcome::NotExtracted;
+        outcome.detail = extracted.damage;
+        return outcome;
+    }
     if (extracted.count < 1) {
         outcome.result = RestoreOutcome::NoAudio;
         outcome.detail = QStringLiteral("No WAV files found in the tar file for that message.");
@@ -101,7 +99,7 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
     }
 
     SonaraMessage message;
-    message.wavPath = extracted.count == 1 ? singleFile(extracted.folder) : joinParts(extracted.folder);
+    message.wavPath = extracted.count == 1 ? extracted.files.first() : joinParts(extracted.files);
     message.recipientAddress = m_target.smtpAddress;
     message.recipientName = m_target.displayName;
     message.senderAddress = stored->FromAddress;
@@ -150,11 +148,9 @@ void RestoreJob::journal(const StoredMessage& message, const QString& reply) con
 // Joins the parts in sorted order into the compound file, a beep between two parts. A part that
 // wavcat does not join in time is left out. Empty when the first part cannot be put in place: the
 // compound file of an earlier restore must never go out as this message.
-QString RestoreJob::joinParts(const QString& folder)
+QString RestoreJob::joinParts(const QStringList& files)
 {
-    std::multiset<QString, CaseInsensitiveLess> listSorted;
-    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        listSorted.insert(file.absoluteFilePath());
+    const std::multiset<QString, CaseInsensitiveLess> listSorted(files.begin(), files.end());
 
     const QString compound = m_ctx.folders().compoundMessage();
     if (QFileInfo::exists(compound)) {

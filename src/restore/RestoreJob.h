@@ -24,7 +24,7 @@ struct RestoreTarget {
 };
 
 struct RestoreOutcome {
-    enum Result { Sent, NoAudio, NotInStore, SendFailed };
+    enum Result { Sent, NoAudio, NotExtracted, NotInStore, SendFailed };
     Result result = SendFailed;
     int parts = 0;     // audio files of the message found in the backup
     int replyCode = 0; // the reply that refused a failed send (452: the mail store is full); 0 without one
@@ -49,7 +49,7 @@ public:
 
 private:
     RestoreOutcome run(const QString& objectId, std::optional<StoredMessage> stored);
-    QString joinParts(const QString& folder);
+    QString joinParts(const QStringList& files);
     void note(const QString& text, int step = 0, int steps = 0) const;
     void journal(const StoredMessage& message, const QString& reply) const;
     void logOutcome(const RestoreOutcome& outcome, const QString& objectId) const;

@@ -79,7 +79,10 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
         job.setProgress([&ui](const QString& text, int step, int steps) { ui.progress(text, step, steps); });
         outcome = job.restore(objectId);
     }
-    if (outcome.result == RestoreOutcome::NoAudio)
+    if (outcome.result == RestoreOutcome::NotExtracted)
+        dialogs.message(QStringLiteral("The message's audio could not be taken out of the backup, so nothing was sent: ")
+                        + outcome.detail);
+    else if (outcome.result == RestoreOutcome::NoAudio)
         dialogs.message(QStringLiteral("No WAV files found in the tar file for that message."));
     else
         dialogs.message(outcome.sent() ? QStringLiteral("Message sent")

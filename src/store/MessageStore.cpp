@@ -183,4 +183,12 @@ void MessageStoreWriter::commit()
     m_batch.reset();
 }
 
+void MessageStoreWriter::markImportComplete(double totalMessages, int recordCount)
+{
+    beginIfNeeded();
+    m_db.run(QStringLiteral("INSERT INTO ImportCompleted (TotalMessages, RecordsRead) VALUES (?, ?)"),
+             {qint64(totalMessages), recordCount});
+    commit();
+}
+
 } // namespace dw

@@ -65,6 +65,9 @@ public:
     void addMessage(const StoredMessage& message);
     // Ends the current batch; the next row starts a new one.
     void commit();
+    // Ends the import: the summary's counts go in with the last batch, and from then on the store
+    // counts as holding its whole backup.
+    void markImportComplete(double totalMessages, int recordCount);
 
 private:
     void beginIfNeeded();

@@ -33,4 +33,12 @@ std::optional<StoredMessage> MessageStoreReader::message(const QString& objectId
     return storedMessageAt(row);
 }
 
+bool MessageStoreReader::importCompleted()
+{
+    // Stores made before completion was recorded have no such table.
+    if (!m_db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'ImportCompleted'")).moveFirst())
+        return true;
+    return m_db.query(QStringLiteral("SELECT 1 FROM ImportCompleted")).moveFirst();
+}
+
 } // namespace dw

@@ -26,6 +26,10 @@ public:
     // The stored row of the message with this object id (the first, should the id repeat); nothing
     // when the store holds no such message.
     std::optional<StoredMessage> message(const QString& objectId);
+    // Whether the import that made the store ran to its end (MessageStoreWriter::markImportComplete);
+    // false after an import that was killed or failed. Stores made before this was recorded (no table
+    // ImportCompleted) count as complete.
+    bool importCompleted();
 
 private:
     SqliteDb m_db;

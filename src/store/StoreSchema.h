@@ -1,7 +1,8 @@
 #pragma once
 // The message store's tables come from the empty template (install/EmptyMessages.sql), which records
 // their version in the file's user_version:
-//   1  Messages, Users (owners), BackupArchive and BackupArchiveMembers (the member index).
+//   1  Messages, Users (owners), BackupArchive and BackupArchiveMembers (the member index), and
+//      ImportCompleted (a row once the import ran to its end; stores made before it lack the table).
 // Stores made before the version was recorded (user_version 0) hold the same tables as version 1
 // (their address indexes may fold ASCII letters only; lookups name their collation, so both serve).
 

@@ -9,9 +9,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace dw;
 using dw::test::TarMember;
@@ -228,4 +232,45 @@ TEST(ExtractMessage, GivesItsOutcomeForAnObjectIdWithoutAnyDialog)
     }
     EXPECT_TRUE(f.t.dialogs.shown.isEmpty());
     EXPECT_TRUE(f.t.processes.opened.isEmpty()); // showing the folder is the window's part
+}
+
+TEST(LocalExtraction, PlantedLinksLeadNowhereOutsideTheWorkFolder)
+{
+    ExtractionFixture f;
+    // A canary folder outside, the work folder a link to it, and a read-only hard link to one of its
+    // files under a name the extraction will want.
+    QTemporaryDir outside;
+    const QString canary = outside.path();
+    QFile keep(canary + "/AAAAAAAAAA01_part1.wav");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("canary");
+    keep.close();
+    ASSERT_TRUE(QFile::link(canary, f.workFolder()));
+    const auto canaryIntact = [&] {
+        QFile file(canary + "/AAAAAAAAAA01_part1.wav");
+        return QDir(canary).entryList(QDir::Files) == QStringList{"AAAAAAAAAA01_part1.wav"}
+            && file.open(QIODevice::ReadOnly) && file.readAll() == "canary";
+    };
+
+    f.selectMessage("AAAAAAAAAA01");
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    EXPECT_TRUE(canaryIntact());
+    EXPECT_FALSE(QFileInfo(f.workFolder()).isSymLink());
+    EXPECT_EQ(f.workFiles(), (QStringList{"AAAAAAAAAA01_part1.wav", "aaaaaaaaaa01_part2.WAV"}));
+    EXPECT_TRUE(f.t.dialogs.shown.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(f.workFolder() + "/AAAAAAAAAA01_part1.wav"));
+    ASSERT_TRUE(QFile::link(canary + "/AAAAAAAAAA01_part1.wav", f.workFolder() + "/link.wav")); // symbolic: removed
+    ASSERT_EQ(::link(QFile::encodeName(canary + "/AAAAAAAAAA01_part1.wav").constData(),
+                     QFile::encodeName(f.workFolder() + "/AAAAAAAAAA01_part1.wav").constData()), 0);
+    ASSERT_TRUE(keep.setPermissions(QFileDevice::ReadOwner)); // read-only: it stays
+    cmdExtractWAVFile_Click(f.t.ctx, f.grid);
+    ASSERT_TRUE(keep.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(canaryIntact());
+    EXPECT_EQ(f.workFiles(), (QStringList{"AAAAAAAAAA01_part1.wav", "aaaaaaaaaa01_part2.WAV"}));
+    EXPECT_EQ(f.t.dialogs.texts(),
+              QStringList{"Not every file of the message could be extracted: " + f.workFolder()
+                          + "/AAAAAAAAAA01_part1.wav: a file that cannot be removed (read-only, or not a plain file) "
+                            "is in the way, so the member of that name was not extracted"});
+    EXPECT_EQ(f.t.processes.opened.size(), 1); // the box names what is missing; the folder was shown before
 }

@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,33 @@ TEST(CommandLine, HelpAndVersionWorkOnEveryCommandRunNothingAndEndWithStatusZero
             }
         }
     }
+}
+
+TEST(CommandLine, ADamagedBackupIsImportedAsFarAsItGoesWithAWarningAndItsOwnStatus)
+{
+    application();
+    TestContext t;
+    QString err;
+    QTextStream errStream(&err);
+    ConsoleDialogs console(errStream);
+    t.ctx.dialogs = &console;
+    const QString backup = writeBackup(t, "cut.tar", threeMessages());
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    // Cut inside the third record's header block.
+    ASSERT_TRUE(file.resize(bytes.indexOf("Subject: Third") + 5));
+    file.close();
+
+    QString out;
+    QTextStream outStream(&out);
+    EXPECT_EQ(runCommandLine(t.ctx, {"import", backup}, outStream, errStream), ExitDamagedBackup);
+    outStream.flush();
+    errStream.flush();
+    EXPECT_EQ(out, "2 total messages found in backup, 2 records read from the TAR file.\n");
+    EXPECT_TRUE(err.contains("dredgewell-cli: The backup file is damaged (")) << err.toStdString();
+    EXPECT_TRUE(err.contains("2 complete records of tbl_BodyPart.data were read and imported; the dump was cut short "
+                             "there")) << err.toStdString();
+    // The import ran to its end: the store is whole as far as the backup could be read.
+    EXPECT_EQ(run(t, {"owners"}).status, 0);
 }

@@ -82,6 +82,32 @@ void writeTar(const QString& path, const std::vector<TarMember>& members, TarFor
     check(a.get(), archive_write_close(a.get()));
 }
 
+void writeSparseTar(const QString& path, const QByteArray& name, qint64 size)
+{
+    QByteArray header(512, '\0');
+    header.replace(0, name.size(), name);
+    header.replace(100, 7, "0000644");
+    header.replace(108, 7, "0000000");
+    header.replace(116, 7, "0000000");
+    // Base-256 size, as GNU tar writes sizes beyond 8 GiB.
+    header[124] = char(0x80);
+    for (int i = 0; i < 8; ++i)
+        header[135 - i] = char((size >> (8 * i)) & 0xff);
+    header.replace(136, 11, "00000000000");
+    header[156] = '0';
+    header.replace(257, 6, QByteArray("ustar\0", 6));
+    header.replace(263, 2, "00");
+    header.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (const char c : header)
+        sum += uchar(c);
+    header.replace(148, 7, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(header) != 512
+        || !f.resize(512 + (size + 511) / 512 * 512 + 1024))
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
 int extractFresh(const QString& tarPath, const QString& folder, const QString& pattern, const QString& indexStore)
 {
     QDir(folder).removeRecursively();

@@ -23,6 +23,10 @@ enum class TarFormat { Ustar, Pax, Gnu };
 void writeTar(const QString& path, const std::vector<TarMember>& members, TarFormat format = TarFormat::Pax,
               bool gzip = false);
 
+// A ustar archive of one member that claims size bytes (any size); the file is sparse, so it costs no
+// disk space. Reading the member's data finds zeros.
+void writeSparseTar(const QString& path, const QByteArray& name, qint64 size);
+
 // Empties (or creates) folder and extracts the members matching pattern into it with the archive
 // component, as the program calls it; returns the component's count.
 int extractFresh(const QString& tarPath, const QString& folder, const QString& pattern,

@@ -3,6 +3,7 @@
 #include "import/ProgressWindow.h"
 #include "shell/MainWindow.h"
 #include "store/MessageStore.h"
+#include "store/MessageStoreReader.h"
 
 #include "DumpFixture.h"
 #include "TarFixture.h"
@@ -20,6 +21,8 @@
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/statvfs.h>
 
 using namespace dw;
 using namespace dw::test;
@@ -204,6 +207,7 @@ TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
         std::function<QString(const TestContext&)> write;
         QStringList texts;
         int messages;
+        bool damaged = false; // a warning follows the texts
     } cases[] = {
         {"not a TAR", [](const TestContext& t) { return writeFile(t.appFolder() + "/notes.tar", QByteArray(10000, 'x')); },
          {NoDump}, 0},
@@ -219,8 +223,8 @@ TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
              QFile f(path);
              f.resize(1024 + smallDump().size() / 2);
              return path;
-         }, // the dump is cut inside its second record: the first and the headers of the second are kept
-         {"2 total messages found in backup, 2 records read from the TAR file."}, 2},
+         }, // the dump is cut inside its second record: only the first is complete (the warning is tested below)
+         {"1 total messages found in backup, 1 records read from the TAR file."}, 1, true},
         {"garbage, binary bytes and a message without headers", [](const TestContext& t) {
              QByteArray dump = "||||\n" + QByteArray("\x00\xff\xfe|\x01\\", 6) + "\n";
              dump += dumpRecord("\r\nno headers at all, only a body that is long enough");
@@ -235,7 +239,12 @@ TEST(ConnectToTARFile, BadInputNeverBreaksTheStore)
         TestContext t;
         MainFormState form;
         openBackup(t, form, c.write(t));
-        EXPECT_EQ(t.dialogs.texts(), c.texts);
+        QStringList texts = t.dialogs.texts();
+        if (c.damaged) {
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.takeLast().startsWith("The backup file is damaged ("));
+        }
+        EXPECT_EQ(texts, c.texts);
         // The store of the chosen backup exists, is sound and current, and the owner list is open on it.
         ASSERT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
         EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages"),
@@ -353,5 +362,105 @@ TEST(ImportBackup, GivesItsOutcomeWithoutAnyDialog)
         EXPECT_EQ(outcome.problems, c.problems);
         EXPECT_EQ(form.TotalMessages, c.messages);
         EXPECT_TRUE(t.dialogs.shown.isEmpty());
+    }
+}
+
+TEST(ConnectToTARFile, ADamagedBackupKeepsItsCompleteRecordsAndSaysSoAfterTheSummary)
+{
+    application();
+    const QByteArray third = dumpRecord(messageText({"0000000003CCCC", "\"Cy Cut\" <cy@corp.example>", "Third"}));
+    const QByteArray dump = dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
+                                    {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"}})
+                          + third;
+    const auto backupOf = [&](const TestContext& t, const char* name) {
+        const QString path = t.appFolder() + "/" + name;
+        writeTar(path, {{"db/tbl_BodyPart.data", dump}, {"audio/0000000001AAAA_1.wav", "RIFF"}}, TarFormat::Ustar);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return std::make_pair(path, f.readAll());
+    };
+    // In ustar the dump's data starts at 512; the next member's header follows its padded data.
+    const qsizetype dumpStart = 512;
+    const qsizetype nextHeader = dumpStart + (dump.size() + 511) / 512 * 512;
+    const qsizetype insideThirdHeaders = dump.size() - third.size() + third.indexOf("Subject:") + 4;
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+        QString summary;
+        QStringList stored;
+        QString ending;
+    } cases[] = {
+        {"cut inside the third record's header block",
+         [&](const QByteArray& whole) { return whole.left(dumpStart + insideThirdHeaders); },
+         "2 total messages found in backup, 2 records read from the TAR file.", {"0000000001AAAA", "0000000002BBBB"},
+         "2 complete records of tbl_BodyPart.data were read and imported; the dump was cut short there, so its "
+         "incomplete last record and the messages after it are missing."},
+        {"a member after the dump whose header stops the scan",
+         [&](QByteArray whole) {
+             whole[nextHeader + 148] = 'x';
+             return whole;
+         },
+         "3 total messages found in backup, 3 records read from the TAR file.",
+         {"0000000001AAAA", "0000000002BBBB", "0000000003CCCC"},
+         "3 complete records of tbl_BodyPart.data were read and imported; what the backup holds after the damage "
+         "could not be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext t;
+        MainFormState form;
+        const auto [path, whole] = backupOf(t, "damaged.tar");
+        writeFile(path, c.damage(whole));
+        openBackup(t, form, path);
+        const QStringList texts = t.dialogs.texts();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[0], c.summary);
+        EXPECT_TRUE(texts[1].startsWith("The backup file is damaged (")) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].contains(", last member read: db/tbl_BodyPart.data. ")) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].endsWith(c.ending)) << texts[1].toStdString();
+        EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT MessageObjectID FROM Messages"), c.stored);
+        EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
+    }
+}
+
+TEST(ConnectToTARFile, ADumpThatCannotBeExtractedSaysWhyAndLeavesNothingBehind)
+{
+    application();
+    const QString prefix = "The tbl_BodyPart.data file could not be extracted from that TAR file: ";
+    struct Case {
+        const char* name;
+        std::function<QString(const TestContext&)> prepare; // returns the backup
+        QString reason;
+    } cases[] = {
+        {"more than the free space",
+         [](const TestContext& t) {
+             QDir().mkpath(t.appFolder() + "/TempTAR");
+             struct statvfs fs;
+             EXPECT_EQ(::statvfs(QFile::encodeName(t.appFolder()).constData(), &fs), 0);
+             const QString path = t.appFolder() + "/huge.tar";
+             writeSparseTar(path, "db/tbl_BodyPart.data", qint64(fs.f_bavail) * qint64(fs.f_frsize) + (qint64(1) << 30));
+             return path;
+         },
+         "not enough free space for tbl_BodyPart.data: it needs "},
+        {"a read-only leftover in the way",
+         [](const TestContext& t) {
+             QDir().mkpath(t.appFolder() + "/TempTAR");
+             const QString leftover = writeFile(t.appFolder() + "/TempTAR/tbl_BodyPart.data", "an older dump");
+             QFile::setPermissions(leftover, QFileDevice::ReadOwner);
+             return writeBackup(t, "week.tar", smallDump());
+         },
+         "/TempTAR/tbl_BodyPart.data: a file that cannot be removed (read-only, or not a plain file) is in the way"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestContext t;
+        MainFormState form;
+        openBackup(t, form, c.prepare(t));
+        const QStringList texts = t.dialogs.texts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(prefix)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(c.reason)) << texts[0].toStdString();
+        EXPECT_EQ(storeRows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages"), QStringList{"0"});
+        EXPECT_FALSE(MessageStoreReader(t.ctx.MessageStoreConnectString).importCompleted());
     }
 }

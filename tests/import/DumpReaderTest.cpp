@@ -262,3 +262,32 @@ TEST(DumpReader, ASinkThatStopsEndsTheReading)
     EXPECT_EQ(readBodyPartDump(buffer, [&](QByteArrayView) { return ++handed < 2; }, nullptr), 2);
     EXPECT_EQ(handed, 2);
 }
+
+TEST(DumpReader, ADumpCutShortDropsItsIncompleteLastLine)
+{
+    const QByteArray complete = record("Subject: complete") + "\n";
+    struct Case {
+        const char* name;
+        QByteArray dump;
+        bool cutShort;
+        QList<QByteArray> messages;
+    } cases[] = {
+        {"intact: a last line without LF is a record", complete + record("Subject: last", ""), false,
+         {"Subject: complete", "Subject: last"}},
+        {"cut inside the last record's headers", complete + record("Subject: la", ""), true, {"Subject: complete"}},
+        {"cut right after a line feed", complete, true, {"Subject: complete"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray dump = c.dump;
+        QBuffer buffer(&dump);
+        buffer.open(QIODevice::ReadOnly);
+        QList<QByteArray> messages;
+        const int records = readBodyPartDump(buffer, [&](QByteArrayView text) {
+            messages.append(text.toByteArray());
+            return true;
+        }, nullptr, c.cutShort);
+        EXPECT_EQ(records, c.messages.size());
+        EXPECT_EQ(messages, c.messages);
+    }
+}

@@ -1,3 +1,4 @@
+#include "components/EmailMessage.h"
 #include "import/MessageParser.h"
 #include "import/TimeFunctions.h"
 
@@ -232,4 +233,40 @@ TEST(UtcDateToLocal, OffsetOfTheDateItself)
         SCOPED_TRACE(c.local.toStdString());
         EXPECT_EQ(UtcDateToLocal(c.utc, Berlin).toString("yyyy-MM-dd HH:mm:ss"), c.local);
     }
+}
+
+TEST(ParseMessageRecord, NulBytesNeverCutAValue)
+{
+    const QByteArray nul(1, '\0');
+    Imported imported = import({
+        message("Subject: one\r\n", "\"Ann Sm" + nul + "ith\" <ann@corp.example>"),
+        message("Subject: two\r\n", "\"Bob\" <bob@corp.example>", "01234" + nul + "56789ABCDEF"),
+        message("Subject: thr" + nul + "ee\r\n", "\"Cy\" <cy@corp.example>"),
+    });
+    EXPECT_EQ(imported.total, 3);
+    EXPECT_EQ(column(imported.messages, "ToAddress"),
+              (QStringList{"ann@corp.example", "bob@corp.example", "cy@corp.example"}));
+    EXPECT_EQ(column(imported.messages, "ToDisplayName"), (QStringList{"Ann Smith", "Bob", "Cy"}));
+    EXPECT_EQ(column(imported.messages, "MessageObjectID"),
+              (QStringList{"0123456789ABCDEF", "0123456789ABCDEF", "0123456789ABCDEF"}));
+    EXPECT_EQ(column(imported.messages, "Subject"), (QStringList{"one", "two", "three"}));
+}
+
+TEST(ParseMessageRecord, AHugeHeaderIsCutNotChoked)
+{
+    // 100 KB of From: as one long name and as a folded list of addresses; the fields after it and
+    // the first address of the list are still read.
+    QByteArray list = "\"First Caller\" <first@corp.example>";
+    for (int i = 0; list.size() < 100 * 1024; ++i)
+        list += ",\r\n \"Caller " + QByteArray::number(i) + "\" <c" + QByteArray::number(i) + "@corp.example>";
+    Imported imported = import({
+        message("From: \"" + QByteArray(100 * 1024, 'n') + "\" <vm@corp.example>\r\nSubject: long name\r\n"),
+        message("From: " + list + "\r\nSubject: long list\r\n"),
+    });
+    EXPECT_EQ(imported.total, 2);
+    EXPECT_EQ(column(imported.messages, "Subject"), (QStringList{"long name", "long list"}));
+    EXPECT_EQ(column(imported.messages, "FromAddress").value(1), "first@corp.example");
+    EXPECT_EQ(column(imported.messages, "FromDisplayName").value(1), "First Caller");
+    for (const QString& name : column(imported.messages, "FromDisplayName"))
+        EXPECT_LE(name.size(), MaxHeaderFieldBytes);
 }

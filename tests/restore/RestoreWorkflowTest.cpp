@@ -326,3 +326,51 @@ TEST_F(RestoreWorkflow, WithoutWavcatTheLaterPartsAreLeftOut)
 
 } // namespace
 } // namespace dw::test
+
+namespace dw::test {
+namespace {
+
+TEST_F(RestoreWorkflow, OnlyTheFilesThisExtractionWroteAreTheMessage)
+{
+    const QByteArray audio = part(4000, 440);
+    writeBackup({{"m/" + ObjectId.toUtf8() + "_part1.wav", audio}});
+    // A read-only file stays in the work folder when it is emptied; it sorts after the message's part.
+    const QString temp = tc.dir.filePath(QStringLiteral("TEMPMsgs"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QFile leftover(temp + "/zz_other_message.wav");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write(part(100, 300));
+    leftover.close();
+    ASSERT_TRUE(leftover.setPermissions(QFileDevice::ReadOwner));
+
+    restore();
+    EXPECT_EQ(tc.dialogs.texts(), QStringList{"Message sent"});
+    const auto mails = server->received();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(attachmentOf(mails[0].data).bytes == audio);
+}
+
+TEST_F(RestoreWorkflow, APartThatCannotBeExtractedSendsNothing)
+{
+    writeBackup({{"m/" + ObjectId.toUtf8() + "_part1.wav", part(400, 440)},
+                 {"m/" + ObjectId.toUtf8() + "_part2.wav", part(400, 550)}});
+    // A read-only file of the second part's name stays in the work folder and keeps that part out.
+    const QString temp = tc.dir.filePath(QStringLiteral("TEMPMsgs"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QFile leftover(temp + "/" + ObjectId + "_part2.wav");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("an older restore's part");
+    leftover.close();
+    ASSERT_TRUE(leftover.setPermissions(QFileDevice::ReadOwner));
+
+    restore();
+    EXPECT_EQ(tc.dialogs.texts(),
+              QStringList{"The message's audio could not be taken out of the backup, so nothing was sent: " + temp + "/"
+                          + ObjectId + "_part2.wav: a file that cannot be removed (read-only, or not a plain file) is "
+                          "in the way, so the member of that name was not extracted"});
+    EXPECT_TRUE(server->received().isEmpty());
+    EXPECT_TRUE(tc.processes.runs.isEmpty());
+}
+
+} // namespace
+} // namespace dw::test

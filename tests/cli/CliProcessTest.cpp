@@ -1,0 +1,127 @@
+// dredgewell-cli as a process of its own, in an app folder of its own: killed in the middle of an
+// import, and importing under a file-size limit.
+#include "AppTool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+using namespace dw::test;
+
+namespace {
+
+class CliProcess : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString app() const { return tmp.filePath("app"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(app()));
+        for (const char* file : {"dredgewell-cli", "EmptyMessages.mdb"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(DW_APP_DIR "/") + file, app() + "/" + file));
+    }
+
+    // The command's environment: its settings in the temporary folder, never the user's.
+    void prepare(QProcess& process) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
+        process.setProcessEnvironment(env);
+        process.setProgram(app() + "/dredgewell-cli");
+    }
+
+    ToolRun run(const QStringList& arguments, std::function<void()> childSetUp = {}) const
+    {
+        QProcess process;
+        prepare(process);
+        process.setArguments(arguments);
+        if (childSetUp)
+            process.setChildProcessModifier(childSetUp);
+        process.start();
+        const bool finished = process.waitForFinished(240000);
+        return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QString sampleBackup(const QString& name, const QStringList& options) const
+    {
+        const QString path = tmp.filePath(name);
+        const ToolRun made = runAppTool("make-sample-backup", options + QStringList{path});
+        EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+        return path;
+    }
+};
+
+TEST_F(CliProcess, AnImportKilledAnywhereLeavesAStoreThatNoCommandTakesForTheWholeBackup)
+{
+    const QString backup = sampleBackup("big.tar", {"--messages", "4000", "--owners", "30", "--audio-kb", "1"});
+    struct KillPoint {
+        const char* name;
+        std::function<bool(const QString& errSoFar)> reached;
+    } points[] = {
+        {"while the dump is extracted",
+         [&](const QString&) { return QFile::exists(app() + "/TempTAR/tbl_BodyPart.data"); }},
+        {"in the first batch of messages", [](const QString& err) { return err.contains("40 records processed"); }},
+        {"after a batch was committed", [](const QString& err) { return err.contains("1040 records processed"); }},
+        {"late in the import", [](const QString& err) { return err.contains("2440 records processed"); }},
+    };
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE(point.name);
+        QProcess import;
+        prepare(import);
+        import.setArguments({"import", backup});
+        import.start();
+        ASSERT_TRUE(import.waitForStarted());
+        QString err;
+        while (!point.reached(err) && import.state() == QProcess::Running) {
+            import.waitForReadyRead(5);
+            err += QString::fromLocal8Bit(import.readAllStandardError());
+        }
+        import.kill();
+        import.waitForFinished();
+        ASSERT_EQ(import.exitStatus(), QProcess::CrashExit) << "the import ended before it could be killed";
+
+        for (const QStringList& command : {QStringList{"owners"}, QStringList{"messages", "owner1@corp.example"},
+                                           QStringList{"extract", "00000000000000000001"}}) {
+            const ToolRun read = run(command);
+            EXPECT_EQ(read.exitCode, 1) << command.join(' ').toStdString();
+            EXPECT_TRUE(read.output.isEmpty());
+            EXPECT_TRUE(read.errors.contains("the import of " + backup + " did not complete")) << read.errors.toStdString();
+            EXPECT_TRUE(read.errors.contains("import it again: dredgewell-cli import " + backup));
+        }
+    }
+
+    // Imported again to its end, the store is whole and listed.
+    const ToolRun imported = run({"import", backup});
+    ASSERT_EQ(imported.exitCode, 0) << imported.errors.toStdString();
+    EXPECT_TRUE(imported.output.startsWith("4000 total messages found in backup, ")) << imported.output.toStdString();
+    const ToolRun owners = run({"owners"});
+    EXPECT_EQ(owners.exitCode, 0) << owners.errors.toStdString();
+    EXPECT_EQ(owners.output.count('\n'), 30);
+}
+
+TEST_F(CliProcess, AFileSizeLimitWhileTheDumpIsExtractedFailsTheImportWithTheReason)
+{
+    const QString backup = sampleBackup("week.tar", {"--messages", "300", "--audio-kb", "2"});
+    const ToolRun imported = run({"import", backup}, [] {
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_TRUE(imported.output.isEmpty()) << imported.output.toStdString();
+    EXPECT_TRUE(imported.errors.contains("The tbl_BodyPart.data file could not be extracted from that TAR file: " + app()
+                                         + "/TempTAR/tbl_BodyPart.data: File too large"))
+        << imported.errors.toStdString();
+    // No partial dump is left to be taken for the backup's.
+    EXPECT_EQ(QDir(app() + "/TempTAR").entryList(QDir::Files), QStringList());
+}
+
+} // namespace
