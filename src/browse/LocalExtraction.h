@@ -2,6 +2,7 @@
 // Taking the files of one message out of the opened backup into the work folder beside the program.
 
 #include <QString>
+#include <QStringList>
 
 namespace dw {
 

@@ -3,8 +3,6 @@
 #include "platform/RecordSet.h"
 #include "platform/SqliteDb.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <sqlite3.h>
 
@@ -39,7 +37,10 @@ StoredMessage storedMessageAt(const RecordSet& rows)
     m.MessageObjectID = text("MessageObjectID");
     m.FromAddress = text("FromAddress");
     m.FromDisplayName = text("FromDisplayName");
-    m.ArrivalTime = rows.value(QStringLiteral("ArrivalTime")).toDateTime();
+    // An arrival time that is not a date stays invalid.
+    const QVariant arrival = rows.value(QStringLiteral("ArrivalTime"));
+    if (arrival.typeId() == QMetaType::QDateTime)
+        m.ArrivalTime = arrival.toDateTime();
     m.MessageID = text("MessageID");
     m.CallerANI = text("CallerANI");
     m.Subject = text("Subject");
@@ -63,7 +64,7 @@ std::vector<StoredMessage> messagesByObjectId(const QString& storePath, const QS
     return allRows(SqliteDb(storePath).query(
         QStringLiteral("SELECT * FROM Messages WHERE rowid IN (SELECT min(rowid) FROM Messages WHERE MessageObjectID IN "
                        "(SELECT value FROM json_each(?)) GROUP BY MessageObjectID) ORDER BY ArrivalTime, rowid"),
-        {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(objectIds)).toJson(QJsonDocument::Compact))}));
+        {jsonListParameter(objectIds)}));
 }
 
 RecordSet findMessageRows(const QString& storePath, const MessageCriteria& criteria)

@@ -1,5 +1,7 @@
 #include "store/MessageStore.h"
 
+#include "store/MessageQueries.h"
+
 #include "platform/ErrorReport.h"
 
 #include <QDir>
@@ -19,31 +21,6 @@ QString storeErrorText(const Failure& failure)
                           QStringLiteral("modSonaraMessages"));
 }
 
-// A Messages row as the store holds it; an arrival time that is not a date stays invalid.
-StoredMessage storedMessageOf(const RecordSet& rs)
-{
-    const auto text = [&rs](const char* name) { return rs.value(QLatin1String(name)).toString(); };
-    const auto flag = [&rs](const char* name) { return rs.value(QLatin1String(name)).toBool(); };
-    StoredMessage m;
-    m.ToAlias = text("ToAlias");
-    m.ToAddress = text("ToAddress");
-    m.ToDisplayName = text("ToDisplayName");
-    m.MessageObjectID = text("MessageObjectID");
-    m.FromAddress = text("FromAddress");
-    m.FromDisplayName = text("FromDisplayName");
-    const QVariant arrival = rs.value(QStringLiteral("ArrivalTime"));
-    if (arrival.typeId() == QMetaType::QDateTime)
-        m.ArrivalTime = arrival.toDateTime();
-    m.MessageID = text("MessageID");
-    m.CallerANI = text("CallerANI");
-    m.Subject = text("Subject");
-    m.Read = flag("Read");
-    m.PriorityUrgent = flag("PriorityUrgent");
-    m.SensitivityPrivate = flag("SensitivityPrivate");
-    m.IsSecure = flag("IsSecure");
-    return m;
-}
-
 } // namespace
 
 std::optional<StoredMessage> findStoredMessage(const QString& storePath, const QString& objectId)
@@ -52,34 +29,19 @@ std::optional<StoredMessage> findStoredMessage(const QString& storePath, const Q
         QStringLiteral("SELECT * FROM Messages WHERE MessageObjectID = ? ORDER BY rowid LIMIT 1"), {objectId});
     if (!rs.moveFirst())
         return std::nullopt;
-    return storedMessageOf(rs);
+    return storedMessageAt(rs);
 }
-
-namespace {
-
-QList<StoredMessage> storedMessagesOf(RecordSet rs)
-{
-    QList<StoredMessage> messages;
-    for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext())
-        messages.append(storedMessageOf(rs));
-    return messages;
-}
-
-} // namespace
 
 QList<StoredMessage> storedMessagesOfOwner(const QString& storePath, const QString& ownerAddress)
 {
-    return storedMessagesOf(SqliteDb(storePath).query(
-        QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE NOCASE ORDER BY ArrivalTime, rowid"),
-        {ownerAddress}));
+    const std::vector<StoredMessage> messages = messagesOfOwner(storePath, ownerAddress);
+    return QList<StoredMessage>(messages.begin(), messages.end());
 }
 
 QList<StoredMessage> storedMessagesWithIds(const QString& storePath, const QStringList& objectIds)
 {
-    return storedMessagesOf(SqliteDb(storePath).query(
-        QStringLiteral("SELECT * FROM Messages WHERE rowid IN (SELECT min(rowid) FROM Messages WHERE MessageObjectID "
-                       "IN (SELECT value FROM json_each(?)) GROUP BY MessageObjectID) ORDER BY ArrivalTime, rowid"),
-        {jsonListParameter(objectIds)}));
+    const std::vector<StoredMessage> messages = messagesByObjectId(storePath, objectIds);
+    return QList<StoredMessage>(messages.begin(), messages.end());
 }
 
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems)
