@@ -1,5 +1,7 @@
 #include "WavFiles.h"
 
+#include <QFile>
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -49,6 +51,17 @@ std::vector<short> readSamples(const QString& path)
     std::vector<short> samples(static_cast<size_t>(info.frames * info.channels));
     sf_readf_short(in.get(), samples.data(), info.frames);
     return samples;
+}
+
+QByteArray toneBytes(const QString& folder, int frames, double frequency)
+{
+    const QString path = folder + QStringLiteral("/tone.wav");
+    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, frames, frequency);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    file.remove();
+    return bytes;
 }
 
 } // namespace dw::test

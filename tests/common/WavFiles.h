@@ -1,6 +1,7 @@
 #pragma once
 // Writing and reading small WAV files in tests (libsndfile).
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -16,6 +17,8 @@ struct WavInfo {
 
 // Writes `frames` frames of a sine tone of the given frequency into every channel.
 void writeTone(const QString& path, int format, int rate, int channels, long long frames, double frequency);
+// The bytes of an 8 kHz mono mu-law tone, as a backup's audio part holds them (made in folder).
+QByteArray toneBytes(const QString& folder, int frames, double frequency);
 WavInfo readWavInfo(const QString& path);
 // Every sample, interleaved, as 16-bit values.
 std::vector<short> readSamples(const QString& path);

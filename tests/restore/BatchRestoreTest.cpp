@@ -100,13 +100,7 @@ public:
 
     QByteArray tone(int frames, double frequency)
     {
-        const QString path = tc.dir.filePath(QStringLiteral("tone.wav"));
-        writeTone(path, SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, frames, frequency);
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        file.remove();
-        return bytes;
+        return toneBytes(tc.dir.path(), frames, frequency);
     }
     std::vector<short> samplesOf(const QByteArray& wav)
     {

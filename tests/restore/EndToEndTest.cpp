@@ -49,17 +49,6 @@ QByteArray voiceMessage(const QByteArray& objectId, const QByteArray& subject)
            "audio was attached here\r\n";
 }
 
-QByteArray tone(const QString& folder, int frames, double frequency)
-{
-    const QString path = folder + QStringLiteral("/tone.wav");
-    writeTone(path, SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, frames, frequency);
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    file.remove();
-    return bytes;
-}
-
 std::vector<short> samplesOf(const QString& folder, const QByteArray& wav)
 {
     const QString path = folder + QStringLiteral("/samples.wav");
@@ -78,14 +67,14 @@ TEST(EndToEnd, AnImportedMessageIsRestoredWithItsPartsJoined)
     const QString folder = tc.dir.path();
     const QTimeZone zone(QByteArrayLiteral("Europe/Berlin"));
     const QByteArray id = "5f0e6d1c2b3a4978";
-    const QByteArray part1 = tone(folder, 2400, 440), part2 = tone(folder, 1600, 660);
+    const QByteArray part1 = toneBytes(folder, 2400, 440), part2 = toneBytes(folder, 1600, 660);
     const QString backup = folder + QStringLiteral("/nightly.tar");
     writeTar(backup, {{"quorvel/export/tbl_BodyPart.data",
                        dumpRecord(voiceMessage("aaaabbbbccccdddd", "Other message")) +
                            dumpRecord(voiceMessage(id, "Call back please"))},
                       {"quorvel/messages/" + id + "_part2.wav", part2},
                       {"quorvel/messages/" + id + "_part1.wav", part1},
-                      {"quorvel/messages/aaaabbbbccccdddd_part1.wav", tone(folder, 800, 300)}});
+                      {"quorvel/messages/aaaabbbbccccdddd_part1.wav", toneBytes(folder, 800, 300)}});
     QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), tc.ctx.folders().wavcatProgram());
     tc.processes.runForReal = true;
 
