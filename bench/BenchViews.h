@@ -9,7 +9,7 @@
 #include "platform/SqliteDb.h"
 
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdio>
 
@@ -56,7 +56,7 @@ struct BenchViews {
 
     PrintedDialogs dialogs;
     AppContext ctx;
-    QTableWidget ownerTable, messageTable;
+    QTableView ownerTable, messageTable;
     TableGrid ownerGrid{&ownerTable}, messageGrid{&messageTable};
     QLabel ownerCount, messageCount;
     const SubscriberViewControls controls{ownerGrid, messageGrid, &ownerCount, &messageCount};

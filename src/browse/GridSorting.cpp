@@ -1,13 +1,16 @@
 #include "browse/GridSorting.h"
 
+#include "platform/Grid.h"
+#include "platform/GridModel.h"
+
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace dw {
 
-GridSorting::GridSorting(QTableWidget* table) : QObject(table), m_table(table)
+GridSorting::GridSorting(TableGrid& grid) : QObject(grid.view()), m_grid(grid)
 {
-    QHeaderView* header = m_table->horizontalHeader();
+    QHeaderView* header = m_grid.view()->horizontalHeader();
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         sortBy(column, column == m_column && m_order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -18,11 +21,12 @@ void GridSorting::sortBy(int column, Qt::SortOrder order)
 {
     m_column = column;
     m_order = order;
-    m_table->horizontalHeader()->setSortIndicatorShown(true);
-    m_table->horizontalHeader()->setSortIndicator(column, order);
-    m_table->sortItems(column, order);
-    if (m_table->currentRow() >= 0)
-        m_table->scrollToItem(m_table->currentItem());
+    QHeaderView* header = m_grid.view()->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
+    m_grid.model()->sort(column, order);
+    if (m_grid.CurrentRow() >= 1)
+        m_grid.showCurrentRow();
 }
 
 void GridSorting::reapply()
@@ -34,7 +38,7 @@ void GridSorting::reapply()
 void GridSorting::forget()
 {
     m_column = -1;
-    m_table->horizontalHeader()->setSortIndicatorShown(false);
+    m_grid.view()->horizontalHeader()->setSortIndicatorShown(false);
 }
 
 } // namespace dw

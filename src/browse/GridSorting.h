@@ -5,13 +5,13 @@
 
 #include <QObject>
 
-class QTableWidget;
-
 namespace dw {
+
+class TableGrid;
 
 class GridSorting : public QObject {
 public:
-    explicit GridSorting(QTableWidget* table);
+    explicit GridSorting(TableGrid& grid);
 
     void sortBy(int column, Qt::SortOrder order);
     // After a refill (rows come in the store's order): sorts them as the user last asked.
@@ -20,7 +20,7 @@ public:
     void forget();
 
 private:
-    QTableWidget* m_table;
+    TableGrid& m_grid;
     int m_column = -1;
     Qt::SortOrder m_order = Qt::AscendingOrder;
 };

@@ -1,43 +1,33 @@
 #include "browse/MessageFilter.h"
 
 #include "platform/Grid.h"
-
-#include <QTableWidget>
+#include "platform/GridModel.h"
 
 namespace dw {
 
 FilterCount applyMessageFilter(TableGrid& grid, const MessageCriteria& criteria)
 {
-    QTableWidget* table = grid.table();
-    const MessageMatcher matcher(criteria);
-    const bool everything = criteria.isEmpty();
-    const auto column = [&](const char* key) { return grid.ColumnIndexOfKey(QLatin1String(key)); };
-    const int caller = column("CallerANI");
-    const int fromAddress = column("FromAddress");
-    const int fromName = column("FromDisplayName");
-    const int subject = column("Subject");
-    const int arrival = column("ArrivalTime");
-    const auto text = [table](int row, int column) {
-        const QTableWidgetItem* item = column >= 0 ? table->item(row, column) : nullptr;
-        return item ? item->text() : QString();
-    };
-
-    FilterCount count{0, table->rowCount()};
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const bool shown = everything || matcher.matches(text(row, caller), text(row, fromAddress), text(row, fromName),
-                                                         text(row, subject), text(row, arrival));
-        if (table->isRowHidden(row) == shown)
-            table->setRowHidden(row, !shown);
-        count.shown += shown ? 1 : 0;
+    GridModel* model = grid.model();
+    const bool hadCurrent = grid.CurrentRow() >= 1;
+    if (criteria.isEmpty()) {
+        model->filter({}, nullptr);
+    } else {
+        const auto column = [&](const char* key) { return grid.ColumnIndexOfKey(QLatin1String(key)); };
+        const int caller = column("CallerANI");
+        const int fromAddress = column("FromAddress");
+        const int fromName = column("FromDisplayName");
+        const int subject = column("Subject");
+        const int arrival = column("ArrivalTime");
+        const MessageMatcher matcher(criteria);
+        model->filter({caller, fromAddress, fromName, subject, arrival}, [&](const GridRowCells& cells) {
+            const auto text = [&cells](int c) { return c >= 0 && c < cells.size() ? cells[c].text : QString(); };
+            return matcher.matches(text(caller), text(fromAddress), text(fromName), text(subject), text(arrival));
+        });
     }
-    const int current = table->currentRow();
-    if (current >= 0 && table->isRowHidden(current)) {
-        int first = 0;
-        while (first < table->rowCount() && table->isRowHidden(first))
-            ++first;
-        grid.setCurrentRow(first < table->rowCount() ? first + 1 : 0);
-    }
-    return count;
+    // The current row went with the filter: the first row still shown takes its place.
+    if (hadCurrent && grid.CurrentRow() < 1 && model->shownRows() > 0)
+        grid.setCurrentRow(model->rowOfViewRow(0) + 1);
+    return {model->shownRows(), model->rows()};
 }
 
 } // namespace dw

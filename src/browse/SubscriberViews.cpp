@@ -5,13 +5,15 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Grid.h"
+#include "platform/GridModel.h"
 #include "platform/RecordSet.h"
 #include "platform/Twips.h"
 #include "platform/WaitCursor.h"
-#include "store/MessageStoreReader.h"
+#include "platform/ValueText.h"
+#include "store/OwnerMessageRows.h"
 
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace dw {
 
@@ -41,6 +43,86 @@ const char* const FlagKeys[] = {"Read", "SensitivityPrivate", "PriorityUrgent", 
 
 void ignore(const Failure&) {}
 
+// How one column of the message grid is written from a Messages row.
+struct CellRule {
+    int column;
+    int field;    // index into the fields read; -1 for the "Selected" column
+    bool checked; // check state from the field instead of text
+};
+
+// The owner's messages as rows of the message grid, each cell written as a load writes it: text
+// cells with the value's own text form, flag cells with the stored boolean as check state, the
+// "Selected" column with its placeholder "xxx" and check state 0.
+class MessageGridRows : public GridRowSource {
+public:
+    MessageGridRows(const QString& storePath, const QString& ownerAddress, std::vector<CellRule> rules, int columns)
+        : m_rows(storePath, ownerAddress), m_rules(std::move(rules)), m_columns(columns)
+    {
+        for (const char* key : TextKeys)
+            m_fields << QString::fromLatin1(key);
+        for (const char* key : FlagKeys)
+            m_fields << QString::fromLatin1(key);
+    }
+    static int fieldOf(const char* key)
+    {
+        for (int i = 0; i < int(std::size(TextKeys)); ++i)
+            if (qstrcmp(TextKeys[i], key) == 0)
+                return i;
+        for (int i = 0; i < int(std::size(FlagKeys)); ++i)
+            if (qstrcmp(FlagKeys[i], key) == 0)
+                return int(std::size(TextKeys)) + i;
+        return -1;
+    }
+
+    int rowCount() const override { return m_rows.count(); }
+    void read(const std::vector<int>& positions, const Take& take) override
+    {
+        m_rows.read(positions, m_fields, [&](int position, const QVariantList& values) { take(position, cells(values, m_rules)); });
+    }
+    void scan(const QList<int>& columns, const Take& take) override
+    {
+        // Only the asked columns' fields are read.
+        std::vector<CellRule> rules;
+        QStringList fields;
+        for (const CellRule& rule : m_rules) {
+            if (!columns.contains(rule.column))
+                continue;
+            rules.push_back({rule.column, rule.field < 0 ? -1 : int(fields.size()), rule.checked});
+            if (rule.field >= 0)
+                fields << m_fields[rule.field];
+        }
+        if (fields.isEmpty())
+            fields << m_fields.first(); // the rows are still walked for the "Selected" column
+        m_rows.scan(fields, [&](int position, const QVariantList& values) { take(position, cells(values, rules)); });
+    }
+
+private:
+    GridRowCells cells(const QVariantList& values, const std::vector<CellRule>& rules) const
+    {
+        GridRowCells row(m_columns);
+        for (const CellRule& rule : rules) {
+            GridCell& cell = row[rule.column];
+            if (rule.field < 0) {
+                cell.text = QStringLiteral("xxx");
+                cell.checked = 0;
+            } else if (rule.checked) {
+                cell.checked = values[rule.field].toBool() ? 1 : 0;
+            } else {
+                const QVariant& value = values[rule.field];
+                cell.text = valueText(value);
+                if (value.typeId() == QMetaType::QDateTime)
+                    cell.sortValue = value;
+            }
+        }
+        return row;
+    }
+
+    OwnerMessageRows m_rows;
+    QStringList m_fields;
+    std::vector<CellRule> m_rules;
+    int m_columns;
+};
+
 void clearMessages(const SubscriberViewControls& controls)
 {
     controls.gridMessages.setRowCount(1);
@@ -49,7 +131,7 @@ void clearMessages(const SubscriberViewControls& controls)
 
 } // namespace
 
-void designMessageGrid(Grid& grid, QTableWidget* table)
+void designMessageGrid(Grid& grid, QTableView* table)
 {
     const int columns = int(std::size(MessageColumns));
     grid.setRowCount(1);
@@ -100,11 +182,30 @@ void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls)
         return;
     controls.txtMessageCount->setText(QStringLiteral("0"));
 
-    RecordSet rs;
-    step([&] { rs = MessageStoreReader(ctx.MessageStoreConnectString).messagesOf(address); });
-    if (!rs.isOpen())
+    // The cells are written in the grid's columns found by key, as each row is read.
+    std::vector<CellRule> rules;
+    const auto rule = [&](const char* key, bool checked) {
+        step([&] {
+            const int column = messages.ColumnIndexOfKey(QString::fromLatin1(key));
+            if (column < 0 || column >= messages.ColumnCount())
+                throw Failure(381, QStringLiteral("Subscript out of range"));
+            rules.push_back({column, MessageGridRows::fieldOf(key), checked});
+        });
+    };
+    for (const char* key : TextKeys)
+        rule(key, false);
+    rule("Selected", true);
+    for (const char* key : FlagKeys)
+        rule(key, true);
+
+    std::shared_ptr<MessageGridRows> rows;
+    step([&] {
+        rows = std::make_shared<MessageGridRows>(ctx.MessageStoreConnectString, address, rules, messages.ColumnCount());
+    });
+    if (!rows)
         return;
-    if (rs.recordCount() < 1) {
+    const int count = rows->rowCount();
+    if (count < 1) {
         // The grid would still list the previous owner's messages under a count of 0; a message
         // extracted or restored from there would not be this owner's.
         step([&] { messages.setRowCount(1); });
@@ -112,17 +213,8 @@ void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls)
     }
     step([&] { messages.setDrawMode(Grid::DrawSuspended); });
     step([&] { messages.setRowCount(1); });
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        messages.AppendRow(QStringLiteral("xxx"));
-        const int row = messages.RowCount() - 1;
-        const auto column = [&messages](const char* key) { return messages.ColumnIndexOfKey(QString::fromLatin1(key)); };
-        for (const char* key : TextKeys)
-            step([&] { messages.setCellProperty(Grid::CellText, row, column(key), rs.value(QString::fromLatin1(key))); });
-        step([&] { messages.setCellProperty(Grid::CellChecked, row, column("Selected"), 0); });
-        for (const char* key : FlagKeys)
-            step([&] { messages.setCellProperty(Grid::CellChecked, row, column(key), rs.value(QString::fromLatin1(key)).toBool()); });
-    }
-    step([&] { controls.txtMessageCount->setText(QString::number(rs.recordCount())); });
+    step([&] { messages.setRows(rows); });
+    step([&] { controls.txtMessageCount->setText(QString::number(count)); });
     step([&] { messages.FitColumns(1, messages.ColumnCount() - 1); });
     step([&] { messages.setDrawMode(Grid::DrawOn); });
 }

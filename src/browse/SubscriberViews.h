@@ -5,7 +5,7 @@
 #include <QString>
 
 class QLabel;
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace dw {
@@ -33,13 +33,14 @@ struct MessageColumn {
 extern const MessageColumn MessageColumns[14];
 
 // Gives gridMessages its designed columns: keys, captions, widths, hidden columns.
-void designMessageGrid(Grid& grid, QTableWidget* table);
+void designMessageGrid(Grid& grid, QTableView* table);
 
 // Refills the owner grid from rsUsers and lists the first owner's messages. Errors are ignored.
 void FillSubscriberGrid(AppContext& ctx, const RecordSet& rsUsers, const SubscriberViewControls& controls);
 
-// Refills the message grid for the owner in the owner grid's current row. Errors are reported in a
-// message box and the next step goes on.
+// Refills the message grid for the owner in the owner grid's current row: the rows are the owner's
+// messages in the store, their cells read as they come into view. Errors are reported in a message
+// box and the next step goes on.
 void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls);
 
 // The owner grid's current row changed: loads that owner's messages unless the grid is being filled.

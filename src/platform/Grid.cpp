@@ -1,47 +1,20 @@
 #include "platform/Grid.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/GridModel.h"
 #include "platform/ValueText.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace dw {
 
 namespace {
-constexpr int KeyRole = Qt::UserRole + 1;
-// A cell's value where its text does not sort as the value does (dates).
-constexpr int SortValueRole = Qt::UserRole + 2;
 
-// Cells sort by what they show: flag cells by their check state, dates as dates, text without
-// regard to letter case.
-class GridItem : public QTableWidgetItem {
-public:
-    using QTableWidgetItem::QTableWidgetItem;
-    bool operator<(const QTableWidgetItem& other) const override
-    {
-        const QVariant mine = data(SortValueRole);
-        const QVariant theirs = other.data(SortValueRole);
-        if (mine.isValid() && theirs.isValid())
-            return mine.toDateTime() < theirs.toDateTime();
-        if (text().isEmpty() && other.text().isEmpty())
-            return data(Qt::CheckStateRole).toInt() < other.data(Qt::CheckStateRole).toInt();
-        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
-    }
-};
-
-QTableWidgetItem* headerItem(QTableWidget* table, int column)
-{
-    QTableWidgetItem* item = table->horizontalHeaderItem(column);
-    if (!item) {
-        item = new QTableWidgetItem(QString());
-        table->setHorizontalHeaderItem(column, item);
-    }
-    return item;
-}
 // A cell that holds only a check state (a flag column) shows its box in the middle of the cell.
 class CheckCellDelegate : public QStyledItemDelegate {
 public:
@@ -67,26 +40,30 @@ public:
 };
 } // namespace
 
-TableGrid::TableGrid(QTableWidget* table) : m_table(table)
+TableGrid::TableGrid(QTableView* view) : m_view(view), m_model(new GridModel(view))
 {
-    m_table->verticalHeader()->hide();
-    m_table->setItemDelegate(new CheckCellDelegate(m_table));
-    // One line of text per row, as dense as a list of records wants.
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QObject::connect(m_table, &QTableWidget::currentCellChanged, m_table,
-                     [this](int row, int, int previousRow, int) {
-                         if (row != previousRow && onCurrentRowChanged)
+    m_view->setModel(m_model);
+    m_view->verticalHeader()->hide();
+    m_view->setItemDelegate(new CheckCellDelegate(m_view));
+    // One line of text per row, as dense as a list of records wants; every row the same height, so
+    // the view never measures the rows it does not show.
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view,
+                     [this](const QModelIndex& current, const QModelIndex& previous) {
+                         if (current.row() != previous.row() && onCurrentRowChanged)
                              onCurrentRowChanged();
                      });
-    QObject::connect(m_table, &QTableWidget::cellDoubleClicked, m_table, [this](int, int) {
+    QObject::connect(m_view, &QAbstractItemView::doubleClicked, m_view, [this](const QModelIndex&) {
         if (onDoubleClick)
             onDoubleClick();
     });
     // A double click on the header row is a double click with the header row current.
-    QObject::connect(m_table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, m_table, [this](int) {
+    QObject::connect(m_view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, m_view, [this](int) {
         setCurrentRow(0);
         if (onDoubleClick)
             onDoubleClick();
@@ -95,60 +72,72 @@ TableGrid::TableGrid(QTableWidget* table) : m_table(table)
 
 int TableGrid::RowCount() const
 {
-    return m_table->rowCount() + 1;
+    return m_model->rows() + 1;
 }
 
 void TableGrid::setRowCount(int rows)
 {
-    m_table->setRowCount(std::max(rows, 1) - 1);
+    m_model->setRows(std::max(rows, 1) - 1);
 }
 
 int TableGrid::ColumnCount() const
 {
-    return m_table->columnCount();
+    return m_model->columns();
 }
 
 void TableGrid::setColumnCount(int columns)
 {
-    m_table->setColumnCount(std::max(columns, 0));
+    m_model->setColumns(columns);
 }
 
 int TableGrid::CurrentRow() const
 {
-    return m_table->currentRow() + 1;
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? m_model->rowOfViewRow(current.row()) + 1 : 0;
 }
 
 void TableGrid::setCurrentRow(int row)
 {
-    if (row < 1) {
-        m_table->setCurrentCell(-1, -1);
-        m_table->clearSelection();
+    if (row >= 1)
+        checkCell(row, 0);
+    const int viewRow = row >= 1 ? m_model->viewRowOf(row - 1) : -1;
+    if (viewRow < 0) {
+        // The header row, or a row the filter hides: no data row is current.
+        m_view->setCurrentIndex(QModelIndex());
+        m_view->clearSelection();
         return;
     }
-    checkCell(row, 0);
-    m_table->setCurrentCell(row - 1, std::max(m_table->currentColumn(), 0));
+    m_view->setCurrentIndex(m_model->index(viewRow, std::max(m_view->currentIndex().column(), 0)));
 }
 
 void TableGrid::setDrawMode(int mode)
 {
     m_drawMode = mode;
-    m_table->setUpdatesEnabled(mode != DrawSuspended);
+    m_view->setUpdatesEnabled(mode != DrawSuspended);
 }
 
 void TableGrid::AppendRow(const QString& text)
 {
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-    if (m_table->columnCount() > 0)
-        m_table->setItem(row, 0, new GridItem(text));
-    if (row == 0)
+    const bool first = m_model->rows() == 0;
+    m_model->appendRow(text);
+    if (first)
+        setCurrentRow(1);
+}
+
+void TableGrid::setRows(std::shared_ptr<GridRowSource> rows)
+{
+    m_model->setSource(std::move(rows));
+    if (m_model->rows() > 0)
         setCurrentRow(1);
 }
 
 void TableGrid::FitColumns(int first, int last)
 {
-    for (int c = std::max(first, 0); c <= last && c < m_table->columnCount(); ++c)
-        m_table->resizeColumnToContents(c);
+    // A list read from a store is measured over a page of rows around the ones in view, not over
+    // rows that would all have to be read for it.
+    m_view->horizontalHeader()->setResizeContentsPrecision(m_model->hasSource() ? GridModel::PageRows : 1000);
+    for (int c = std::max(first, 0); c <= last && c < m_model->columns(); ++c)
+        m_view->resizeColumnToContents(c);
 }
 
 void TableGrid::checkCell(int row, int column) const
@@ -160,60 +149,89 @@ void TableGrid::checkCell(int row, int column) const
 QVariant TableGrid::CellProperty(int selector, int row, int column) const
 {
     checkCell(row, column);
-    const QTableWidgetItem* item = row == 0 ? m_table->horizontalHeaderItem(column) : m_table->item(row - 1, column);
+    const GridCell cell = row == 0 ? m_model->header(column) : m_model->cell(row - 1, column);
     if (selector == CellChecked)
-        return item && item->data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
-    return item ? item->text() : QString();
+        return cell.checked == 1 ? 1 : 0;
+    return cell.text;
 }
 
 void TableGrid::setCellProperty(int selector, int row, int column, const QVariant& value)
 {
     checkCell(row, column);
-    QTableWidgetItem* item = row == 0 ? headerItem(m_table, column) : m_table->item(row - 1, column);
-    if (!item) {
-        item = new GridItem;
-        m_table->setItem(row - 1, column, item);
+    const auto change = [&](GridCell& cell) {
+        if (selector == CellChecked) {
+            const bool checked = value.typeId() == QMetaType::Bool ? value.toBool() : value.toInt() != 0;
+            cell.checked = checked ? 1 : 0;
+            return;
+        }
+        cell.text = valueText(value);
+        cell.sortValue = value.typeId() == QMetaType::QDateTime ? value : QVariant();
+    };
+    if (row == 0) {
+        change(m_model->header(column));
+        Q_EMIT m_model->headerDataChanged(Qt::Horizontal, column, column);
+    } else {
+        m_model->writeCell(row - 1, column, change);
     }
-    if (selector == CellChecked) {
-        const bool checked = value.typeId() == QMetaType::Bool ? value.toBool() : value.toInt() != 0;
-        item->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
-        // The grids are read-only: a check box shows a stored flag, the user does not toggle it.
-        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-        return;
-    }
-    item->setText(valueText(value));
-    if (value.typeId() == QMetaType::QDateTime || item->data(SortValueRole).isValid())
-        item->setData(SortValueRole, value.typeId() == QMetaType::QDateTime ? value : QVariant());
 }
 
 QString TableGrid::ColumnKey(int column) const
 {
-    const QTableWidgetItem* item = m_table->horizontalHeaderItem(column);
-    return item ? item->data(KeyRole).toString() : QString();
+    return m_model->key(column);
 }
 
 void TableGrid::setColumnKey(int column, const QString& key)
 {
     checkCell(0, column);
-    headerItem(m_table, column)->setData(KeyRole, key);
+    m_model->setKey(column, key);
 }
 
 int TableGrid::ColumnIndexOfKey(const QString& key) const
 {
-    for (int c = 0; c < m_table->columnCount(); ++c)
-        if (ColumnKey(c) == key)
+    for (int c = 0; c < m_model->columns(); ++c)
+        if (m_model->key(c) == key)
             return c;
     return -1;
 }
 
 bool TableGrid::ColumnHidden(int column) const
 {
-    return m_table->isColumnHidden(column);
+    return m_view->isColumnHidden(column);
 }
 
 void TableGrid::setColumnHidden(int column, bool hidden)
 {
-    m_table->setColumnHidden(column, hidden);
+    m_view->setColumnHidden(column, hidden);
+}
+
+bool TableGrid::RowShown(int row) const
+{
+    return row >= 1 && m_model->viewRowOf(row - 1) >= 0;
+}
+
+QList<int> TableGrid::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+        rows.append(m_model->rowOfViewRow(index.row()) + 1);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TableGrid::RowWithText(int column, const QString& text) const
+{
+    if (column < 0 || column >= m_model->columns())
+        return 0;
+    const QStringList texts = m_model->columnTexts(column, false);
+    for (int row = 0; row < texts.size(); ++row)
+        if (texts[row].compare(text, Qt::CaseInsensitive) == 0)
+            return row + 1;
+    return 0;
+}
+
+void TableGrid::showCurrentRow(bool centred)
+{
+    m_view->scrollTo(m_view->currentIndex(), centred ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
 }
 
 } // namespace dw

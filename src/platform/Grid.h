@@ -6,10 +6,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
-class QTableWidget;
+class QTableView;
 
 namespace dw {
+
+class GridModel;
+class GridRowSource;
 
 class Grid {
 public:
@@ -35,6 +39,9 @@ public:
     // Adds a row at the end whose first cell holds the text. The first data row appended to a grid
     // with only its header row becomes current.
     virtual void AppendRow(const QString& text) = 0;
+    // Replaces every data row by the source's rows, read when they are shown or asked for; the
+    // first becomes current, as with appended rows.
+    virtual void setRows(std::shared_ptr<GridRowSource> rows) = 0;
     virtual void FitColumns(int first, int last) = 0;
     // Selector CellText: the cell's text (any value, shown as text). Selector CellChecked: the check
     // state, 0 or 1 (writing true or false sets it).
@@ -52,12 +59,14 @@ public:
     std::function<void()> onDoubleClick;
 };
 
-// The grid on a QTableWidget: row 0 is the table's horizontal header, grid row r >= 1 is table row
-// r - 1. Keys are kept on the header items.
+// The grid on a QTableView over a GridModel: row 0 is the view's horizontal header, grid row r >= 1
+// is the model's data row r - 1. A filter hides rows from the view without renumbering them, so the
+// grid's rows and RowCount stay those of the whole list.
 class TableGrid : public Grid {
 public:
-    explicit TableGrid(QTableWidget* table);
-    QTableWidget* table() const { return m_table; }
+    explicit TableGrid(QTableView* view);
+    QTableView* view() const { return m_view; }
+    GridModel* model() const { return m_model; }
 
     int RowCount() const override;
     void setRowCount(int rows) override;
@@ -68,6 +77,7 @@ public:
     int DrawMode() const override { return m_drawMode; }
     void setDrawMode(int mode) override;
     void AppendRow(const QString& text) override;
+    void setRows(std::shared_ptr<GridRowSource> rows) override;
     void FitColumns(int first, int last) override;
     QVariant CellProperty(int selector, int row, int column) const override;
     void setCellProperty(int selector, int row, int column, const QVariant& value) override;
@@ -77,10 +87,20 @@ public:
     bool ColumnHidden(int column) const override;
     void setColumnHidden(int column, bool hidden) override;
 
+    // Whether the filter lets the data row show.
+    bool RowShown(int row) const;
+    // The data rows the user selected, in grid order.
+    QList<int> SelectedRows() const;
+    // The first data row whose cell in the column holds the text, letter case ignored; 0 when none.
+    int RowWithText(int column, const QString& text) const;
+    // Scrolls the current row into view.
+    void showCurrentRow(bool centred = false);
+
 private:
     void checkCell(int row, int column) const;
 
-    QTableWidget* m_table;
+    QTableView* m_view;
+    GridModel* m_model;
     int m_drawMode = DrawOn;
 };
 

@@ -234,6 +234,7 @@ SqliteStatement::SqliteStatement(const SqliteDb& db, sqlite3_stmt* statement) : 
 void SqliteStatement::bind(const QVariantList& params)
 {
     sqlite3_reset(m_statement.get());
+    m_types.clear();
     sqlite3_clear_bindings(m_statement.get());
     for (int i = 0; i < params.size(); ++i)
         bindValue(*m_db, m_statement.get(), i + 1, params[i]);
@@ -260,6 +261,17 @@ bool SqliteStatement::first(const QVariantList& params)
     return false;
 }
 
+bool SqliteStatement::next()
+{
+    const int rc = sqlite3_step(m_statement.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    sqlite3_reset(m_statement.get());
+    if (rc != SQLITE_DONE)
+        m_db->fail(rc);
+    return false;
+}
+
 void SqliteStatement::reset()
 {
     sqlite3_reset(m_statement.get());
@@ -267,7 +279,10 @@ void SqliteStatement::reset()
 
 QVariant SqliteStatement::column(int i) const
 {
-    return readColumn(m_statement.get(), i, typeOfColumn(m_statement.get(), i));
+    if (m_types.isEmpty())
+        for (int c = 0; c < sqlite3_column_count(m_statement.get()); ++c)
+            m_types.append(typeOfColumn(m_statement.get(), c));
+    return readColumn(m_statement.get(), i, m_types.value(i, AdoType::VarWChar));
 }
 
 } // namespace dw

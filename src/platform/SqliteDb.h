@@ -55,6 +55,8 @@ public:
     void run(const QVariantList& params);
     // Binds, and steps once; true when a row is there (read it with column()).
     bool first(const QVariantList& params);
+    // Steps a read started by first() to its next row; false (and reset) after the last one.
+    bool next();
     QVariant column(int i) const;
     // Ends a read started by first(), so the statement holds no lock until its next use.
     void reset();
@@ -66,6 +68,8 @@ private:
     };
     const SqliteDb* m_db;
     std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+    // Each column's type code, taken from the first row read (as query() does).
+    mutable QVector<int> m_types;
 };
 
 } // namespace dw

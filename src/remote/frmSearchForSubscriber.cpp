@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace dw {
@@ -92,7 +92,7 @@ void frmSearchForSubscriber::buildControls()
     // Enter in the search box searches.
     cmdSearch->setDefault(true);
 
-    myGridTable = new QTableWidget(this);
+    myGridTable = new QTableView(this);
     myGridTable->setObjectName(QStringLiteral("myGrid"));
     m_grid = std::make_unique<TableGrid>(myGridTable);
 
@@ -131,7 +131,7 @@ void frmSearchForSubscriber::Form_Load()
     myGridTable->setAlternatingRowColors(true);
     myGridTable->horizontalHeader()->setStretchLastSection(true);
     myGridTable->horizontalHeader()->setSectionsClickable(false);
-    myGridTable->setColumnCount(int(std::size(SearchColumns)));
+    m_grid->setColumnCount(int(std::size(SearchColumns)));
     m_grid->setRowCount(1);
     applyColumnLayout();
     txtSearchString->setFocus();

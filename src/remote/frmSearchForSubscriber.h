@@ -14,7 +14,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 
 namespace dw {
 
@@ -42,7 +42,7 @@ public:
     QPushButton* cmdSearch;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
-    QTableWidget* myGridTable;
+    QTableView* myGridTable;
 
     // Results of the last OK (or Cancel).
     QString strObjectID;

@@ -4,6 +4,7 @@
 #include "store/MessageStore.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
+#include "platform/GridModel.h"
 #include "platform/WaitCursor.h"
 #include "remote/DirectoryConnection.h"
 #include "restore/BatchRestore.h"
@@ -20,7 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 namespace dw {
@@ -77,13 +78,13 @@ QString sizeText(qint64 bytes)
 
 } // namespace
 
-BatchRestoreWindow::BatchRestoreWindow(AppContext& ctx, QMainWindow* window, QTableWidget* messageTable,
-                                       Grid& gridMessages, Grid& gridSubscribers)
-    : QObject(window), m_ctx(ctx), m_window(window), m_table(messageTable), m_gridMessages(gridMessages),
-      m_gridSubscribers(gridSubscribers)
+BatchRestoreWindow::BatchRestoreWindow(AppContext& ctx, QMainWindow* window, TableGrid& gridMessages,
+                                       Grid& gridSubscribers)
+    : QObject(window), m_ctx(ctx), m_window(window), m_gridMessages(gridMessages), m_gridSubscribers(gridSubscribers)
 {
+    QTableView* table = gridMessages.view();
     // Ctrl and Shift pick several rows; the current row is still the one the buttons work on.
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     // Between the window's own menus and Help; Alt+R stays the Restore button's.
     QMenu* menu = new QMenu(QStringLiteral("Ba&tch restore"), window);
@@ -97,15 +98,15 @@ BatchRestoreWindow::BatchRestoreWindow(AppContext& ctx, QMainWindow* window, QTa
                                       &BatchRestoreWindow::restoreAllMessagesOfOwner);
     mnuRestoreOwner->setObjectName(QStringLiteral("mnuRestoreOwner"));
 
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu context(m_table);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint& at) {
+        QMenu context(table);
         context.addAction(mnuRestoreSelected);
         context.addAction(mnuRestoreOwner);
-        context.exec(m_table->viewport()->mapToGlobal(at));
+        context.exec(table->viewport()->mapToGlobal(at));
     });
-    // The grid is refilled row by row: mark once the fill is over.
-    connect(m_table->model(), &QAbstractItemModel::rowsInserted, this, &BatchRestoreWindow::scheduleMarks);
+    // The grid may be refilled row by row: mark once the fill is over.
+    connect(gridMessages.model(), &QAbstractItemModel::rowsInserted, this, &BatchRestoreWindow::scheduleMarks);
 }
 
 void BatchRestoreWindow::scheduleMarks()
@@ -122,41 +123,30 @@ void BatchRestoreWindow::scheduleMarks()
 void BatchRestoreWindow::markRestoredRows()
 {
     const int idColumn = m_gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID"));
-    if (idColumn < 0 || m_gridMessages.RowCount() < 2 || !QFileInfo::exists(RestoreJournal::pathFor(m_ctx)))
+    if (idColumn < 0 || !QFileInfo::exists(RestoreJournal::pathFor(m_ctx)))
         return;
-    QStringList ids;
-    for (int row = 1; row < m_gridMessages.RowCount(); ++row)
-        ids.append(m_gridMessages.CellProperty(Grid::CellText, row, idColumn).toString());
     QHash<QString, JournalEntry> restored;
     try {
-        restored = RestoreJournal(RestoreJournal::pathFor(m_ctx)).latestOf(ids);
+        restored = RestoreJournal(RestoreJournal::pathFor(m_ctx)).latestOfAll();
     } catch (const Failure&) {
         return; // marks are a help, not a must
     }
-    // Row 0 of the grid is the table's header.
-    for (int row = 1; row < m_gridMessages.RowCount(); ++row) {
-        const auto entry = restored.constFind(ids[row - 1]);
-        const bool marked = entry != restored.constEnd();
-        const QString tip = marked ? QStringLiteral("Restored to %1 on %2, %3")
-                                         .arg(entry->targetAddress, entry->server,
-                                              QLocale().toString(entry->restoredAt.toLocalTime(), QLocale::ShortFormat))
-                                   : QString();
-        for (int column = 0; column < m_table->columnCount(); ++column) {
-            QTableWidgetItem* item = m_table->item(row - 1, column);
-            if (!item)
-                continue;
-            item->setBackground(marked ? QBrush(RestoredTint) : QBrush());
-            item->setToolTip(tip);
-        }
-    }
+    // Rows are marked by their object id as they come into view.
+    QHash<QString, QString> tips;
+    for (const JournalEntry& entry : std::as_const(restored))
+        tips.insert(entry.messageObjectId,
+                    QStringLiteral("Restored to %1 on %2, %3")
+                        .arg(entry.targetAddress, entry.server,
+                             QLocale().toString(entry.restoredAt.toLocalTime(), QLocale::ShortFormat)));
+    m_gridMessages.model()->setRowMarks(idColumn, tips, RestoredTint);
 }
 
 void BatchRestoreWindow::restoreSelectedMessages()
 {
     const int idColumn = m_gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID"));
     QStringList ids;
-    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
-        ids.append(m_gridMessages.CellProperty(Grid::CellText, index.row() + 1, idColumn).toString());
+    for (const int row : m_gridMessages.SelectedRows())
+        ids.append(m_gridMessages.CellProperty(Grid::CellText, row, idColumn).toString());
     if (ids.isEmpty()) {
         m_ctx.dialogs->message(QStringLiteral("Select the messages to restore first (Ctrl or Shift and click)."));
         return;

@@ -11,11 +11,11 @@
 
 class QAction;
 class QMainWindow;
-class QTableWidget;
 
 namespace dw {
 
 class Grid;
+class TableGrid;
 class RestoreUi;
 struct StoredMessage;
 
@@ -23,8 +23,7 @@ class BatchRestoreWindow : public QObject {
     Q_OBJECT
 public:
     // Adds the menu and the context menu to the window and keeps the journal marks of the message grid.
-    BatchRestoreWindow(AppContext& ctx, QMainWindow* window, QTableWidget* messageTable, Grid& gridMessages,
-                       Grid& gridSubscribers);
+    BatchRestoreWindow(AppContext& ctx, QMainWindow* window, TableGrid& gridMessages, Grid& gridSubscribers);
 
     void restoreSelectedMessages();
     void restoreAllMessagesOfOwner();
@@ -43,8 +42,7 @@ private:
 
     AppContext& m_ctx;
     QMainWindow* m_window;
-    QTableWidget* m_table;
-    Grid& m_gridMessages;
+    TableGrid& m_gridMessages;
     Grid& m_gridSubscribers;
     RestoreUi* m_ui = nullptr;
     bool m_markPending = false;

@@ -20,7 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace dw {
 
@@ -43,7 +43,7 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     setFont(designFont);
     buildControls();
     buildMenus();
-    batchRestore = new BatchRestoreWindow(m_ctx, this, gridMessagesTable, *m_gridMessages, *m_gridSubscribers);
+    batchRestore = new BatchRestoreWindow(m_ctx, this, *m_gridMessages, *m_gridSubscribers);
     m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
     // The client area as designed; the layout takes over from the first resize on.
     const WindowLayout designed = designedLayout();
@@ -74,7 +74,7 @@ void frmMain::buildControls()
     for (auto [caption, count] : {std::pair{lblUserCount, txtObjectCount}, std::pair{lblMessages, txtMessageCount}})
         count->move(std::max(count->x(), caption->geometry().right() + 4), count->y());
 
-    gridSubscribersTable = new QTableWidget(client);
+    gridSubscribersTable = new QTableView(client);
     gridSubscribersTable->setObjectName(QStringLiteral("gridSubscribers"));
     gridSubscribersTable->setGeometry(twips(designed.gridSubscribers));
     m_gridSubscribers = std::make_unique<TableGrid>(gridSubscribersTable);
@@ -85,7 +85,7 @@ void frmMain::buildControls()
     imgSplitter_Vertical->setCursor(Qt::SplitHCursor);
     imgSplitter_Vertical->installEventFilter(this);
 
-    gridMessagesTable = new QTableWidget(client);
+    gridMessagesTable = new QTableView(client);
     gridMessagesTable->setObjectName(QStringLiteral("gridMessages"));
     gridMessagesTable->setGeometry(twips(designed.gridMessages));
     m_gridMessages = std::make_unique<TableGrid>(gridMessagesTable);

@@ -15,7 +15,7 @@
 class QAction;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace dw {
 
@@ -60,13 +60,13 @@ public:
     float splitterLeft() const { return m_splitterLeft; }
 
     MainFormState& form() { return m_form; }
-    Grid& gridSubscribers() { return *m_gridSubscribers; }
-    Grid& gridMessages() { return *m_gridMessages; }
+    TableGrid& gridSubscribers() { return *m_gridSubscribers; }
+    TableGrid& gridMessages() { return *m_gridMessages; }
     MessageActions& messageActions() { return *m_messageActions; }
 
     // Controls, by their names.
-    QTableWidget* gridSubscribersTable;
-    QTableWidget* gridMessagesTable;
+    QTableView* gridSubscribersTable;
+    QTableView* gridMessagesTable;
     QLabel* lblUserCount;
     QLabel* txtObjectCount;
     QLabel* lblMessages;

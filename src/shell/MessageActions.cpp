@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Grid.h"
+#include "platform/GridModel.h"
 #include "platform/WaitCursor.h"
 #include "store/MessageQueries.h"
 #include "store/ObjectId.h"
@@ -19,7 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 namespace dw {
@@ -27,18 +28,6 @@ namespace dw {
 namespace {
 
 const QString ExportFolderKey = QStringLiteral("Export/Folder");
-
-// The data row (from 1) whose cell in the keyed column holds the text, letter case ignored; 0 when none.
-int rowWithText(const Grid& grid, const QString& key, const QString& text)
-{
-    const int column = grid.ColumnIndexOfKey(key);
-    if (column < 0)
-        return 0;
-    for (int row = 1; row < grid.RowCount(); ++row)
-        if (grid.CellProperty(Grid::CellText, row, column).toString().compare(text, Qt::CaseInsensitive) == 0)
-            return row;
-    return 0;
-}
 
 QString cellText(const Grid& grid, int row, const char* key)
 {
@@ -49,8 +38,8 @@ QString cellText(const Grid& grid, int row, const char* key)
 
 MessageActions::MessageActions(AppContext& ctx, QWidget* window, TableGrid& gridSubscribers, TableGrid& gridMessages)
     : QObject(window), m_ctx(ctx), m_window(window), m_gridSubscribers(gridSubscribers), m_gridMessages(gridMessages),
-      m_sortOwners(new GridSorting(gridSubscribers.table())), m_sortMessages(new GridSorting(gridMessages.table())),
-      m_filterBar(new MessageFilterBar(gridMessages, gridMessages.table()->parentWidget()))
+      m_sortOwners(new GridSorting(gridSubscribers)), m_sortMessages(new GridSorting(gridMessages)),
+      m_filterBar(new MessageFilterBar(gridMessages, gridMessages.view()->parentWidget()))
 {
     // The documented menu bar stays as it is: these commands live in a menu button of their own on
     // the row above the message grid, and their shortcuts work anywhere in the window.
@@ -64,14 +53,14 @@ MessageActions::MessageActions(AppContext& ctx, QWidget* window, TableGrid& grid
     mnuExportMessages = mnuMessages->addAction(QStringLiteral("&Export messages..."), this, &MessageActions::exportMessages);
     mnuExportMessages->setObjectName(QStringLiteral("mnuExportMessages"));
     window->addAction(mnuFindMessages);
-    cmdMessagesMenu = new QToolButton(gridMessages.table()->parentWidget());
+    cmdMessagesMenu = new QToolButton(gridMessages.view()->parentWidget());
     cmdMessagesMenu->setObjectName(QStringLiteral("cmdMessagesMenu"));
     cmdMessagesMenu->setText(QStringLiteral("Messages"));
     cmdMessagesMenu->setMenu(mnuMessages);
     cmdMessagesMenu->setPopupMode(QToolButton::InstantPopup);
 
     // Space on a message row plays it; the row's context menu offers the same.
-    QTableWidget* table = gridMessages.table();
+    QTableView* table = gridMessages.view();
     auto* playRow = new QAction(QStringLiteral("Play"), table);
     playRow->setObjectName(QStringLiteral("mnuPlayRow"));
     playRow->setShortcut(Qt::Key_Space);
@@ -115,20 +104,20 @@ void MessageActions::place(int left, int top, int right, const QRect& restoreBut
 
 void MessageActions::showMessage(const QString& ownerAddress, const QString& objectId)
 {
-    const int owner = rowWithText(m_gridSubscribers, QStringLiteral("SMTPAddress"), ownerAddress);
+    const int owner = m_gridSubscribers.RowWithText(m_gridSubscribers.ColumnIndexOfKey(QStringLiteral("SMTPAddress")), ownerAddress);
     if (owner < 1) {
         m_ctx.dialogs->message(QStringLiteral("The owner %1 is not in the owner list.").arg(ownerAddress));
         return;
     }
     // Choosing the owner lists its messages through the documented handler.
     m_gridSubscribers.setCurrentRow(owner);
-    m_gridSubscribers.table()->scrollToItem(m_gridSubscribers.table()->currentItem());
+    m_gridSubscribers.showCurrentRow();
     m_filterBar->clear();
-    const int message = rowWithText(m_gridMessages, QStringLiteral("MessageObjectID"), objectId);
+    const int message = m_gridMessages.RowWithText(m_gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID")), objectId);
     if (message < 1)
         return;
     m_gridMessages.setCurrentRow(message);
-    m_gridMessages.table()->scrollToItem(m_gridMessages.table()->currentItem(), QAbstractItemView::PositionAtCenter);
+    m_gridMessages.showCurrentRow(true);
     m_window->activateWindow();
 }
 
@@ -184,17 +173,12 @@ void MessageActions::findMessages()
 
 void MessageActions::exportMessages()
 {
-    QTableWidget* table = m_gridMessages.table();
+    // Every message the filter lets show, and those of them the user selected.
+    const QStringList listed =
+        m_gridMessages.model()->columnTexts(m_gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID")), true);
     QStringList selected;
-    QStringList listed;
-    for (int row = 1; row < m_gridMessages.RowCount(); ++row) {
-        if (table->isRowHidden(row - 1))
-            continue;
-        const QString id = cellText(m_gridMessages, row, "MessageObjectID");
-        listed << id;
-        if (table->selectionModel()->isRowSelected(row - 1, QModelIndex()))
-            selected << id;
-    }
+    for (const int row : m_gridMessages.SelectedRows())
+        selected << cellText(m_gridMessages, row, "MessageObjectID");
     const int ownerRow = m_gridSubscribers.CurrentRow();
     if (listed.isEmpty() || ownerRow < 1) {
         m_ctx.dialogs->message(QStringLiteral("There are no messages to export."));

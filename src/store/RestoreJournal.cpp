@@ -68,10 +68,20 @@ QSet<QString> RestoreJournal::restoredTo(const QString& targetObjectId, const QS
 
 QHash<QString, JournalEntry> RestoreJournal::latestOf(const QStringList& objectIds)
 {
+    return latest(QStringLiteral("WHERE MessageObjectID IN (SELECT value FROM json_each(?))"), {jsonListParameter(objectIds)});
+}
+
+QHash<QString, JournalEntry> RestoreJournal::latestOfAll()
+{
+    return latest(QString(), {});
+}
+
+QHash<QString, JournalEntry> RestoreJournal::latest(const QString& condition, const QVariantList& params)
+{
     RecordSet rs = m_db.query(QStringLiteral("SELECT MessageObjectID, TargetObjectID, TargetAddress, Server, "
-                                             "RestoredAtUtc, LastReply FROM RestoredMessages WHERE MessageObjectID IN "
-                                             "(SELECT value FROM json_each(?)) ORDER BY RestoredAtUtc"),
-                              {jsonListParameter(objectIds)});
+                                             "RestoredAtUtc, LastReply FROM RestoredMessages %1 ORDER BY RestoredAtUtc")
+                                  .arg(condition),
+                              params);
     QHash<QString, JournalEntry> latest;
     for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext()) {
         JournalEntry e{rs.value(0).toString(), rs.value(1).toString(), rs.value(2).toString(), rs.value(3).toString(),

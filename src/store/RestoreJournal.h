@@ -39,8 +39,12 @@ public:
     QSet<QString> restoredTo(const QString& targetObjectId, const QString& server, const QStringList& objectIds);
     // The latest restore of each of the ids that has one, to whatever target.
     QHash<QString, JournalEntry> latestOf(const QStringList& objectIds);
+    // The latest restore of every message the journal holds.
+    QHash<QString, JournalEntry> latestOfAll();
 
 private:
+    QHash<QString, JournalEntry> latest(const QString& condition, const QVariantList& params);
+
     SqliteDb m_db;
 };
 

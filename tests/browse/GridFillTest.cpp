@@ -7,7 +7,7 @@
 #include "TestContext.h"
 
 #include <QDateTime>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 struct GridFixture {
     QApplication& app = test::application();
-    QTableWidget table;
+    QTableView table;
     TableGrid grid{&table};
 };
 

@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ public:
 
     QApplication& app = test::application();
     TestContext t;
-    QTableWidget table;
+    QTableView table;
     TableGrid grid{&table};
 };
 

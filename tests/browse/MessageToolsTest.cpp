@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <sndfile.h>
 
@@ -80,7 +80,7 @@ protected:
     {
         QStringList ids;
         for (int row = 1; row < window.gridMessages().RowCount(); ++row)
-            if (!window.gridMessagesTable->isRowHidden(row - 1))
+            if (window.gridMessages().RowShown(row))
                 ids << cell(row, "MessageObjectID").right(2);
         return ids;
     }

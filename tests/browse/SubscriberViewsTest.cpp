@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "TestContext.h"
 
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace dw;
 TEST(TableGrid, RowsColumnsKeysAndCurrentRow)
 {
     test::application();
-    QTableWidget table;
+    QTableView table;
     TableGrid grid(&table);
     int rowChanges = 0;
     grid.onCurrentRowChanged = [&] { ++rowChanges; };
@@ -45,7 +45,7 @@ TEST(TableGrid, RowsColumnsKeysAndCurrentRow)
 TEST(TableGrid, CheckCellsAndHiddenColumnsKeepTheirValues)
 {
     test::application();
-    QTableWidget table;
+    QTableView table;
     TableGrid grid(&table);
     grid.setColumnCount(2);
     grid.AppendRow("xxx");
@@ -61,7 +61,7 @@ TEST(TableGrid, CheckCellsAndHiddenColumnsKeepTheirValues)
     EXPECT_EQ(grid.CellProperty(Grid::CellChecked, 1, 0).toInt(), 0);
     EXPECT_EQ(grid.CellProperty(Grid::CellText, 1, 0).toString(), "xxx"); // check state and text coexist
     // Flags shown from the store are not for the user to change.
-    EXPECT_FALSE(table.item(0, 1)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(table.model()->flags(table.model()->index(0, 1)) & Qt::ItemIsUserCheckable);
 
     grid.setCellProperty(Grid::CellText, 1, 1, QVariant());
     EXPECT_EQ(grid.CellProperty(Grid::CellText, 1, 1).toString(), "");

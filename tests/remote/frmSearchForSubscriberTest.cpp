@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ protected:
 
     QPoint centreOfRow(int gridRow) const
     {
-        QTableWidget* table = dialog->myGridTable;
+        QTableView* table = dialog->myGridTable;
         return table->visualRect(table->model()->index(gridRow - 1, 0)).center();
     }
 
@@ -157,7 +157,7 @@ TEST_F(SearchDialog, OkRightAfterASearchAsksForARow)
 TEST_F(SearchDialog, DoubleClickPicksADataRowAndIgnoresTheHeader)
 {
     search("*");
-    QTableWidget* table = dialog->myGridTable;
+    QTableView* table = dialog->myGridTable;
     QHeaderView* header = table->horizontalHeader();
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, header->height() / 2));
     EXPECT_TRUE(dialog->isVisible());

@@ -26,7 +26,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <sndfile.h>
 
@@ -402,12 +402,12 @@ public:
     }
 
     QMainWindow window;
-    QTableWidget subscriberTable, messageTable;
+    QTableView subscriberTable, messageTable;
     TableGrid gridSubscribers{&subscriberTable}, gridMessages{&messageTable};
     QLabel owners, count;
     RecordSet rsUsers;
     ScriptedRestoreUi ui;
-    BatchRestoreWindow batch{ctx(), &window, &messageTable, gridMessages, gridSubscribers};
+    BatchRestoreWindow batch{ctx(), &window, gridMessages, gridSubscribers};
 };
 
 TEST_F(BatchRestoreInTheWindow, RestoresTheSelectedRowsOnceAndMarksThemWhileTheCurrentRowStays)
@@ -426,11 +426,11 @@ TEST_F(BatchRestoreInTheWindow, RestoresTheSelectedRowsOnceAndMarksThemWhileTheC
     EXPECT_EQ(ui.captions, QStringList{"Select Subscriber as a Recipient"});
     EXPECT_EQ(server->received().size(), 2);
     EXPECT_EQ(gridMessages.CurrentRow(), rowOf(Two));
-    EXPECT_EQ(messageTable.columnCount(), 14);
+    EXPECT_EQ(messageTable.model()->columnCount(), 14);
     for (const QString& id : InArrivalOrder) {
-        const QTableWidgetItem* cell = messageTable.item(rowOf(id) - 1, 1);
-        ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->toolTip().startsWith("Restored to jdoe@convox.example on 127.0.0.1, "), id != Two) << id.toStdString();
+        const QModelIndex cell = messageTable.model()->index(rowOf(id) - 1, 1);
+        ASSERT_TRUE(cell.isValid());
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().startsWith("Restored to jdoe@convox.example on 127.0.0.1, "), id != Two) << id.toStdString();
     }
 
     // The same selection again: the confirmation counts them as restored, Yes skips them.

@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <sndfile.h>
 
@@ -127,7 +127,7 @@ public:
 
     QApplication& app = application(); // before the first widget
     TestContext tc;
-    QTableWidget table;
+    QTableView table;
     TableGrid grid{&table};
     ScriptedRestoreUi ui;
     std::shared_ptr<FakeDirectoryConnection> directory = std::make_shared<FakeDirectoryConnection>();

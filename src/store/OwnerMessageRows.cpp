@@ -1,0 +1,76 @@
+#include "store/OwnerMessageRows.h"
+
+#include "store/StoreSchema.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace dw {
+
+namespace {
+
+// Field names come from the program's own column lists, never from input; quoted all the same.
+QString fieldList(const QStringList& fields)
+{
+    QStringList quoted;
+    for (const QString& field : fields)
+        quoted << QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return quoted.join(QLatin1String(", "));
+}
+
+QVariantList valuesAt(const SqliteStatement& rows, int fields)
+{
+    QVariantList values;
+    values.reserve(fields);
+    for (int i = 0; i < fields; ++i)
+        values.append(rows.column(i + 1));
+    return values;
+}
+
+const QString OwnerCondition = QStringLiteral("ToAddress = ? COLLATE UNICODE_NOCASE");
+
+} // namespace
+
+OwnerMessageRows::OwnerMessageRows(const QString& storePath, const QString& ownerAddress)
+    : m_db(storePath), m_owner(ownerAddress)
+{
+    checkMessageStoreVersion(m_db, storePath);
+    SqliteStatement ids = m_db.prepare(QStringLiteral("SELECT rowid FROM Messages WHERE ") + OwnerCondition +
+                                       QStringLiteral(" ORDER BY rowid"));
+    for (bool more = ids.first({ownerAddress}); more; more = ids.next())
+        m_rowIds.push_back(ids.column(0).toLongLong());
+}
+
+void OwnerMessageRows::read(const std::vector<int>& positions, const QStringList& fields, const Take& take)
+{
+    QStringList ids;
+    QHash<qint64, int> positionOf;
+    for (const int position : positions) {
+        const qint64 id = m_rowIds.at(size_t(position));
+        ids << QString::number(id);
+        positionOf.insert(id, position);
+    }
+    SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT rowid, %1 FROM Messages WHERE rowid IN "
+                                                       "(SELECT value FROM json_each(?))")
+                                            .arg(fieldList(fields)));
+    for (bool more = rows.first({QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')}); more; more = rows.next())
+        take(positionOf.value(rows.column(0).toLongLong()), valuesAt(rows, int(fields.size())));
+}
+
+void OwnerMessageRows::scan(const QStringList& fields, const Take& take)
+{
+    SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT rowid, %1 FROM Messages WHERE ").arg(fieldList(fields)) +
+                                        OwnerCondition + QStringLiteral(" ORDER BY rowid"));
+    auto next = m_rowIds.begin();
+    for (bool more = rows.first({m_owner}); more; more = rows.next()) {
+        // Both lists ascend; a row added since the ids were read is not in the list.
+        next = std::lower_bound(next, m_rowIds.end(), rows.column(0).toLongLong());
+        if (next == m_rowIds.end())
+            break;
+        if (*next == rows.column(0).toLongLong())
+            take(int(next - m_rowIds.begin()), valuesAt(rows, int(fields.size())));
+    }
+}
+
+} // namespace dw

@@ -1,0 +1,38 @@
+#pragma once
+// One owner's messages read a few at a time: the row ids of all of them are kept, the fields of a
+// row are read only when asked for, so a list of any length is ready as soon as its ids are.
+
+#include "platform/SqliteDb.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <vector>
+
+namespace dw {
+
+class OwnerMessageRows {
+public:
+    // Called with a message's position in the list (from 0) and the asked fields' values, in order.
+    using Take = std::function<void(int position, const QVariantList& values)>;
+
+    // The owner's messages (address without regard to letter case) in the store's order. Throws
+    // Failure when the store cannot be read or was made by a newer program.
+    OwnerMessageRows(const QString& storePath, const QString& ownerAddress);
+
+    int count() const { return int(m_rowIds.size()); }
+    // The fields (Messages column names) of the messages at these positions. A message no longer in
+    // the store is left out.
+    void read(const std::vector<int>& positions, const QStringList& fields, const Take& take);
+    // The fields of every message of the list, in list order.
+    void scan(const QStringList& fields, const Take& take);
+
+private:
+    SqliteDb m_db;
+    QString m_owner;
+    std::vector<qint64> m_rowIds; // ascending: the store's order
+};
+
+} // namespace dw
