@@ -40,8 +40,8 @@ public:
 class GridModel : public QAbstractTableModel {
 public:
     // Rows read from a source at a time, and how many such rows are kept at most.
-    static constexpr int PageRows = 128;
-    static constexpr int CachedRowsLimit = 16 * PageRows;
+    static constexpr int PageRows = 64;
+    static constexpr int CachedRowsLimit = 32 * PageRows;
 
     explicit GridModel(QObject* parent);
 

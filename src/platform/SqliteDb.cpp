@@ -108,27 +108,28 @@ void bindValue(const SqliteDb& db, sqlite3_stmt* statement, int index, const QVa
         db.fail(rc);
 }
 
-bool isAscii(const char* text, int size)
-{
-    for (int i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    return true;
-}
-
 // UNICODE_NOCASE: text compared after Unicode case folding, so "zoë@x.org" and "ZOË@X.ORG" are one
-// address. ASCII text takes the short road; it orders exactly as its folded form would.
+// address. ASCII text takes the short road, one pass over both; it orders exactly as its folded form
+// would.
 int compareFolded(void*, int size1, const void* text1, int size2, const void* text2)
 {
-    const auto* a = static_cast<const char*>(text1);
-    const auto* b = static_cast<const char*>(text2);
-    if (isAscii(a, size1) && isAscii(b, size2)) {
-        const QByteArrayView left(a, size1);
-        const QByteArrayView right(b, size2);
-        return left.compare(right, Qt::CaseInsensitive);
-    }
-    const QString left = QString::fromUtf8(a, size1).toCaseFolded();
-    const QString right = QString::fromUtf8(b, size2).toCaseFolded();
+    const auto* a = static_cast<const unsigned char*>(text1);
+    const auto* b = static_cast<const unsigned char*>(text2);
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    const int common = std::min(size1, size2);
+    int i = 0;
+    for (; i < common && (a[i] | b[i]) < 0x80; ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return lower(a[i]) - lower(b[i]); // folding what follows cannot change an ASCII difference
+    bool ascii = i == common;
+    for (int j = i; ascii && j < size1; ++j)
+        ascii = a[j] < 0x80;
+    for (int j = i; ascii && j < size2; ++j)
+        ascii = b[j] < 0x80;
+    if (ascii)
+        return size1 - size2;
+    const QString left = QString::fromUtf8(static_cast<const char*>(text1), size1).toCaseFolded();
+    const QString right = QString::fromUtf8(static_cast<const char*>(text2), size2).toCaseFolded();
     return left.compare(right);
 }
 
@@ -275,6 +276,11 @@ bool SqliteStatement::next()
 void SqliteStatement::reset()
 {
     sqlite3_reset(m_statement.get());
+}
+
+qint64 SqliteStatement::integer(int i) const
+{
+    return sqlite3_column_int64(m_statement.get(), i);
 }
 
 QVariant SqliteStatement::column(int i) const

@@ -58,6 +58,8 @@ public:
     // Steps a read started by first() to its next row; false (and reset) after the last one.
     bool next();
     QVariant column(int i) const;
+    // An integer column (a row id) without the detour through QVariant.
+    qint64 integer(int i) const;
     // Ends a read started by first(), so the statement holds no lock until its next use.
     void reset();
 

@@ -39,7 +39,7 @@ OwnerMessageRows::OwnerMessageRows(const QString& storePath, const QString& owne
     SqliteStatement ids = m_db.prepare(QStringLiteral("SELECT rowid FROM Messages WHERE ") + OwnerCondition +
                                        QStringLiteral(" ORDER BY rowid"));
     for (bool more = ids.first({ownerAddress}); more; more = ids.next())
-        m_rowIds.push_back(ids.column(0).toLongLong());
+        m_rowIds.push_back(ids.integer(0));
 }
 
 void OwnerMessageRows::read(const std::vector<int>& positions, const QStringList& fields, const Take& take)
@@ -55,7 +55,7 @@ void OwnerMessageRows::read(const std::vector<int>& positions, const QStringList
                                                        "(SELECT value FROM json_each(?))")
                                             .arg(fieldList(fields)));
     for (bool more = rows.first({QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')}); more; more = rows.next())
-        take(positionOf.value(rows.column(0).toLongLong()), valuesAt(rows, int(fields.size())));
+        take(positionOf.value(rows.integer(0)), valuesAt(rows, int(fields.size())));
 }
 
 void OwnerMessageRows::scan(const QStringList& fields, const Take& take)
@@ -65,10 +65,11 @@ void OwnerMessageRows::scan(const QStringList& fields, const Take& take)
     auto next = m_rowIds.begin();
     for (bool more = rows.first({m_owner}); more; more = rows.next()) {
         // Both lists ascend; a row added since the ids were read is not in the list.
-        next = std::lower_bound(next, m_rowIds.end(), rows.column(0).toLongLong());
+        const qint64 id = rows.integer(0);
+        next = std::lower_bound(next, m_rowIds.end(), id);
         if (next == m_rowIds.end())
             break;
-        if (*next == rows.column(0).toLongLong())
+        if (*next == id)
             take(int(next - m_rowIds.begin()), valuesAt(rows, int(fields.size())));
     }
 }
