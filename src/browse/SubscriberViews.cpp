@@ -48,7 +48,38 @@ struct CellRule {
     int column;
     int field;    // index into the fields read; -1 for the "Selected" column
     bool checked; // check state from the field instead of text
+    bool arrival; // the stored arrival time
 };
+
+bool isDigits(QStringView text)
+{
+    for (const QChar c : text)
+        if (!c.isDigit())
+            return false;
+    return true;
+}
+
+// A stored arrival time as the grid shows a date-time ("yyyy-MM-dd HH:mm:ss", the day alone at
+// midnight), sorting as a date. The stored local text already is that form, except in the small
+// hours, where a change of clock may move it and midnight shows as the day: those, and any other
+// form, go through the conversion to a date-time, which costs a time-zone lookup.
+void writeArrivalTime(GridCell& cell, const QVariant& stored)
+{
+    const QString text = stored.toString();
+    const QStringView v(text);
+    if (text.size() == 19 && isDigits(v.mid(0, 4)) && v[4] == u'-' && isDigits(v.mid(5, 2)) && v[7] == u'-' &&
+        isDigits(v.mid(8, 2)) && v[10] == u' ' && isDigits(v.mid(11, 2)) && v[13] == u':' && isDigits(v.mid(14, 2)) &&
+        v[16] == u':' && isDigits(v.mid(17, 2)) && v.mid(11, 2) >= u"04" && v.mid(11, 2) <= u"23" &&
+        QDate::fromString(text.left(10), Qt::ISODate).isValid() && QTime::fromString(text.mid(11), Qt::ISODate).isValid()) {
+        cell.text = text;
+        cell.sortValue = text;
+        return;
+    }
+    const QDateTime when = stored.isNull() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
+    cell.text = when.isValid() ? valueText(when) : valueText(stored);
+    if (when.isValid())
+        cell.sortValue = when;
+}
 
 // The owner's messages as rows of the message grid, each cell written as a load writes it: text
 // cells with the value's own text form, flag cells with the stored boolean as check state, the
@@ -87,7 +118,7 @@ public:
         for (const CellRule& rule : m_rules) {
             if (!columns.contains(rule.column))
                 continue;
-            rules.push_back({rule.column, rule.field < 0 ? -1 : int(fields.size()), rule.checked});
+            rules.push_back({rule.column, rule.field < 0 ? -1 : int(fields.size()), rule.checked, rule.arrival});
             if (rule.field >= 0)
                 fields << m_fields[rule.field];
         }
@@ -107,11 +138,10 @@ private:
                 cell.checked = 0;
             } else if (rule.checked) {
                 cell.checked = values[rule.field].toBool() ? 1 : 0;
+            } else if (rule.arrival) {
+                writeArrivalTime(cell, values[rule.field]);
             } else {
-                const QVariant& value = values[rule.field];
-                cell.text = valueText(value);
-                if (value.typeId() == QMetaType::QDateTime)
-                    cell.sortValue = value;
+                cell.text = valueText(values[rule.field]);
             }
         }
         return row;
@@ -189,7 +219,7 @@ void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls)
             const int column = messages.ColumnIndexOfKey(QString::fromLatin1(key));
             if (column < 0 || column >= messages.ColumnCount())
                 throw Failure(381, QStringLiteral("Subscript out of range"));
-            rules.push_back({column, MessageGridRows::fieldOf(key), checked});
+            rules.push_back({column, MessageGridRows::fieldOf(key), checked, qstrcmp(key, "ArrivalTime") == 0});
         });
     };
     for (const char* key : TextKeys)

@@ -13,13 +13,29 @@ namespace {
 const GridCell NoCell;
 
 // Cells sort by what they show: dates as dates, flag cells (no text) by their check state, text
-// without regard to letter case.
-bool cellLess(const GridCell& a, const GridCell& b)
+// without regard to letter case. A date sorts by its "yyyy-MM-dd HH:mm:ss" text, whether the cell
+// holds it as a date-time or as that text.
+struct SortKey {
+    bool date = false;
+    QString text;
+    int checked = 0;
+};
+
+SortKey sortKeyOf(const GridCell& cell)
 {
-    if (a.sortValue.isValid() && b.sortValue.isValid())
-        return a.sortValue.toDateTime() < b.sortValue.toDateTime();
+    if (!cell.sortValue.isValid())
+        return {false, cell.text, std::max<int>(cell.checked, 0)};
+    if (cell.sortValue.typeId() == QMetaType::QDateTime)
+        return {true, cell.sortValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), 0};
+    return {true, cell.sortValue.toString(), 0};
+}
+
+bool keyLess(const SortKey& a, const SortKey& b)
+{
+    if (a.date && b.date)
+        return a.text < b.text;
     if (a.text.isEmpty() && b.text.isEmpty())
-        return std::max<int>(a.checked, 0) < std::max<int>(b.checked, 0);
+        return a.checked < b.checked;
     return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
 }
 
@@ -228,14 +244,17 @@ void GridModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columns())
         return;
-    const std::vector<GridCell> keys = columnCells(column);
+    std::vector<SortKey> keys;
+    keys.reserve(m_cells.size());
+    for (const GridCell& cell : columnCells(column))
+        keys.push_back(sortKeyOf(cell));
     relayout([&] {
         if (order == Qt::AscendingOrder)
             std::stable_sort(m_order.begin(), m_order.end(),
-                             [&](int a, int b) { return cellLess(keys[size_t(a)], keys[size_t(b)]); });
+                             [&](int a, int b) { return keyLess(keys[size_t(a)], keys[size_t(b)]); });
         else
             std::stable_sort(m_order.begin(), m_order.end(),
-                             [&](int a, int b) { return cellLess(keys[size_t(b)], keys[size_t(a)]); });
+                             [&](int a, int b) { return keyLess(keys[size_t(b)], keys[size_t(a)]); });
         rebuildShown();
     });
 }

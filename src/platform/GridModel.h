@@ -20,7 +20,7 @@ namespace dw {
 
 struct GridCell {
     QString text;
-    QVariant sortValue;        // a date-time, where the text does not sort as the value does
+    QVariant sortValue;        // a date (a date-time, or its "yyyy-MM-dd HH:mm:ss" text): sorts as a date
     signed char checked = -1;  // check state: -1 none, 0 not checked, 1 checked
 };
 using GridRowCells = QVector<GridCell>;

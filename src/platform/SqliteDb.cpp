@@ -253,13 +253,7 @@ void SqliteStatement::run(const QVariantList& params)
 bool SqliteStatement::first(const QVariantList& params)
 {
     bind(params);
-    const int rc = sqlite3_step(m_statement.get());
-    if (rc == SQLITE_ROW)
-        return true;
-    sqlite3_reset(m_statement.get());
-    if (rc != SQLITE_DONE)
-        m_db->fail(rc);
-    return false;
+    return next();
 }
 
 bool SqliteStatement::next()
@@ -281,6 +275,11 @@ void SqliteStatement::reset()
 qint64 SqliteStatement::integer(int i) const
 {
     return sqlite3_column_int64(m_statement.get(), i);
+}
+
+QVariant SqliteStatement::storedValue(int i) const
+{
+    return readColumn(m_statement.get(), i, AdoType::VarWChar);
 }
 
 QVariant SqliteStatement::column(int i) const

@@ -60,6 +60,9 @@ public:
     QVariant column(int i) const;
     // An integer column (a row id) without the detour through QVariant.
     qint64 integer(int i) const;
+    // The value as stored: text as text (dates too), integers as numbers, without the conversions
+    // the declared type asks for.
+    QVariant storedValue(int i) const;
     // Ends a read started by first(), so the statement holds no lock until its next use.
     void reset();
 

@@ -23,9 +23,22 @@ QString phoneDigits(const QString& query)
     return digitsOf(query);
 }
 
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 bool containsFolded(const QString& value, const QString& foldedPart)
 {
-    return foldedPart.isEmpty() || foldForMatch(value).contains(foldedPart);
+    if (foldedPart.isEmpty())
+        return true;
+    // ASCII folds to its lower case alone; most values are ASCII, and a list is matched value by value.
+    if (isAscii(value))
+        return value.contains(foldedPart, Qt::CaseInsensitive);
+    return foldForMatch(value).contains(foldedPart);
 }
 
 QString dayText(const QDate& day)

@@ -24,7 +24,7 @@ QVariantList valuesAt(const SqliteStatement& rows, int fields)
     QVariantList values;
     values.reserve(fields);
     for (int i = 0; i < fields; ++i)
-        values.append(rows.column(i + 1));
+        values.append(rows.storedValue(i + 1));
     return values;
 }
 

@@ -15,7 +15,8 @@ namespace dw {
 
 class OwnerMessageRows {
 public:
-    // Called with a message's position in the list (from 0) and the asked fields' values, in order.
+    // Called with a message's position in the list (from 0) and the asked fields' values, in order,
+    // as stored: text as text (arrival times too, "yyyy-MM-dd HH:mm:ss" in local time), flags as numbers.
     using Take = std::function<void(int position, const QVariantList& values)>;
 
     // The owner's messages (address without regard to letter case) in the store's order. Throws
