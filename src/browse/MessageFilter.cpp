@@ -19,10 +19,14 @@ FilterCount applyMessageFilter(TableGrid& grid, const MessageCriteria& criteria)
         const int subject = column("Subject");
         const int arrival = column("ArrivalTime");
         const MessageMatcher matcher(criteria);
-        model->filter({caller, fromAddress, fromName, subject, arrival}, [&](const GridRowCells& cells) {
-            const auto text = [&cells](int c) { return c >= 0 && c < cells.size() ? cells[c].text : QString(); };
-            return matcher.matches(text(caller), text(fromAddress), text(fromName), text(subject), text(arrival));
-        });
+        auto* store = dynamic_cast<MatchingRows*>(model->source());
+        model->filter(
+            {caller, fromAddress, fromName, subject, arrival},
+            [&](const GridRowCells& cells) {
+                const auto text = [&cells](int c) { return c >= 0 && c < cells.size() ? cells[c].text : QString(); };
+                return matcher.matches(text(caller), text(fromAddress), text(fromName), text(subject), text(arrival));
+            },
+            store ? store->matching(criteria) : std::vector<bool>());
     }
     // The current row went with the filter: the first row still shown takes its place.
     if (hadCurrent && grid.CurrentRow() < 1 && model->shownRows() > 0)

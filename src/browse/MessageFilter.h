@@ -4,9 +4,19 @@
 
 #include "store/MessageMatcher.h"
 
+#include <vector>
+
 namespace dw {
 
 class TableGrid;
+
+// A row source that tells which of its rows match (in the store), without their cells being read.
+class MatchingRows {
+public:
+    virtual ~MatchingRows() = default;
+    // By position in the source.
+    virtual std::vector<bool> matching(const MessageCriteria& criteria) = 0;
+};
 
 struct FilterCount {
     int shown = 0;

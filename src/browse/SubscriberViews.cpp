@@ -1,6 +1,7 @@
 #include "browse/SubscriberViews.h"
 
 #include "browse/GridFill.h"
+#include "browse/MessageFilter.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
@@ -84,7 +85,7 @@ void writeArrivalTime(GridCell& cell, const QVariant& stored)
 // The owner's messages as rows of the message grid, each cell written as a load writes it: text
 // cells with the value's own text form, flag cells with the stored boolean as check state, the
 // "Selected" column with its placeholder "xxx" and check state 0.
-class MessageGridRows : public GridRowSource {
+class MessageGridRows : public GridRowSource, public MatchingRows {
 public:
     MessageGridRows(const QString& storePath, const QString& ownerAddress, std::vector<CellRule> rules, int columns)
         : m_rows(storePath, ownerAddress), m_rules(std::move(rules)), m_columns(columns)
@@ -110,6 +111,7 @@ public:
     {
         m_rows.read(positions, m_fields, [&](int position, const QVariantList& values) { take(position, cells(values, m_rules)); });
     }
+    std::vector<bool> matching(const MessageCriteria& criteria) override { return m_rows.matching(criteria); }
     void scan(const QList<int>& columns, const Take& take) override
     {
         // Only the asked columns' fields are read.

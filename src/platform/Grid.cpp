@@ -136,7 +136,7 @@ void TableGrid::FitColumns(int first, int last)
     // A list read from a store is measured over the rows in view, not over rows that would all have
     // to be read for it.
     const int inView = m_view->viewport()->height() / std::max(m_view->verticalHeader()->defaultSectionSize(), 1) + 1;
-    m_view->horizontalHeader()->setResizeContentsPrecision(m_model->hasSource() ? inView : 1000);
+    m_view->horizontalHeader()->setResizeContentsPrecision(m_model->source() ? inView : 1000);
     for (int c = std::max(first, 0); c <= last && c < m_model->columns(); ++c)
         m_view->resizeColumnToContents(c);
 }

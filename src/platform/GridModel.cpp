@@ -190,9 +190,9 @@ void GridModel::writeCell(int row, int column, const std::function<void(GridCell
         Q_EMIT dataChanged(index(viewRow, column), index(viewRow, column));
 }
 
-void GridModel::forEachRow(const QList<int>& columns, const GridRowSource::Take& take)
+void GridModel::forEachRow(const QList<int>& columns, const GridRowSource::Take& take, bool writtenOnly)
 {
-    if (m_source)
+    if (m_source && !writtenOnly)
         m_source->scan(columns, [&](int position, GridRowCells&& cells) {
             if (position >= 0 && position < m_sourceRows && !m_written[size_t(position)])
                 take(position, std::move(cells));
@@ -259,12 +259,16 @@ void GridModel::sort(int column, Qt::SortOrder order)
     });
 }
 
-void GridModel::filter(const QList<int>& columns, const std::function<bool(const GridRowCells&)>& keep)
+void GridModel::filter(const QList<int>& columns, const std::function<bool(const GridRowCells&)>& keep,
+                       std::vector<bool> sourcePasses)
 {
     std::vector<bool> passes;
     if (keep) {
-        passes.assign(m_cells.size(), false);
-        forEachRow(columns, [&](int position, GridRowCells&& cells) { passes[size_t(position)] = keep(cells); });
+        const bool fromSource = m_source && sourcePasses.size() == size_t(m_sourceRows);
+        passes = fromSource ? std::move(sourcePasses) : std::vector<bool>();
+        passes.resize(m_cells.size(), false);
+        forEachRow(columns, [&](int position, GridRowCells&& cells) { passes[size_t(position)] = keep(cells); },
+                   fromSource);
     }
     relayout([&] {
         m_passes = std::move(passes);

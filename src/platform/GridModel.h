@@ -59,7 +59,7 @@ public:
     void appendRow(const QString& firstCell);
     // Replaces every row by the source's rows, in its order; filter and sort start afresh.
     void setSource(std::shared_ptr<GridRowSource> source);
-    bool hasSource() const { return m_source != nullptr; }
+    GridRowSource* source() const { return m_source.get(); }
 
     // A cell of a data row (from 0); read from the source when it is not in memory.
     GridCell cell(int row, int column);
@@ -70,8 +70,11 @@ public:
     // on their rows.
     void sort(int column, Qt::SortOrder order) override;
     // Shows only the rows for which keep is true, given the cells of these columns; no keep shows
-    // every row. The view's current row and selection stay on their rows while they are shown.
-    void filter(const QList<int>& columns, const std::function<bool(const GridRowCells&)>& keep);
+    // every row. Where the source tells which of its rows pass (sourcePasses, by position), keep is
+    // asked only about rows written here. The view's current row and selection stay on their rows
+    // while they are shown.
+    void filter(const QList<int>& columns, const std::function<bool(const GridRowCells&)>& keep,
+                std::vector<bool> sourcePasses = {});
     int shownRows() const { return int(m_shown.size()); }
     // The view row of a data row; -1 when the filter hides it.
     int viewRowOf(int row) const;
@@ -97,7 +100,7 @@ private:
     const GridRowCells& rowAt(int at, bool viewRow);
     // One column's cells of every position.
     std::vector<GridCell> columnCells(int column);
-    void forEachRow(const QList<int>& columns, const GridRowSource::Take& take);
+    void forEachRow(const QList<int>& columns, const GridRowSource::Take& take, bool writtenOnly = false);
     void rebuildShown();
     // Runs a change of order or filter, keeping persistent indexes (current row, selection) on their rows.
     void relayout(const std::function<void()>& change);

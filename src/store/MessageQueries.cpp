@@ -26,6 +26,23 @@ std::vector<StoredMessage> allRows(RecordSet rows)
 
 } // namespace
 
+MatchFunction::MatchFunction(SqliteDb& db, const MessageCriteria& criteria) : m_db(db), m_matcher(criteria)
+{
+    const auto matches = [](sqlite3_context* context, int, sqlite3_value** argv) {
+        const auto* m = static_cast<const MessageMatcher*>(sqlite3_user_data(context));
+        sqlite3_result_int(context, m->matches(argumentText(argv[0]), argumentText(argv[1]), argumentText(argv[2]),
+                                               argumentText(argv[3]), argumentText(argv[4])));
+    };
+    if (sqlite3_create_function_v2(db.handle(), "dw_matches", 5, SQLITE_UTF8, &m_matcher, matches, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+        db.fail(sqlite3_errcode(db.handle()));
+}
+
+MatchFunction::~MatchFunction()
+{
+    sqlite3_create_function_v2(m_db.handle(), "dw_matches", 5, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 StoredMessage storedMessageAt(const RecordSet& rows)
 {
     const auto text = [&](const char* name) { return rows.value(QLatin1String(name)).toString(); };
@@ -70,17 +87,7 @@ std::vector<StoredMessage> messagesByObjectId(const QString& storePath, const QS
 RecordSet findMessageRows(const QString& storePath, const MessageCriteria& criteria)
 {
     SqliteDb db(storePath);
-    // The matcher runs inside the query as a function of this connection, so the store hands over
-    // only the hits.
-    const MessageMatcher matcher(criteria);
-    const auto matches = [](sqlite3_context* context, int, sqlite3_value** argv) {
-        const auto* m = static_cast<const MessageMatcher*>(sqlite3_user_data(context));
-        sqlite3_result_int(context, m->matches(argumentText(argv[0]), argumentText(argv[1]), argumentText(argv[2]),
-                                               argumentText(argv[3]), argumentText(argv[4])));
-    };
-    if (sqlite3_create_function_v2(db.handle(), "dw_matches", 5, SQLITE_UTF8, const_cast<MessageMatcher*>(&matcher),
-                                   matches, nullptr, nullptr, nullptr) != SQLITE_OK)
-        db.fail(sqlite3_errcode(db.handle()));
+    const MatchFunction match(db, criteria);
     return db.query(QStringLiteral(
         "SELECT ToAddress AS Owner, * FROM Messages "
         "WHERE dw_matches(CallerANI, FromAddress, FromDisplayName, Subject, ArrivalTime) "

@@ -1,5 +1,6 @@
 #include "store/OwnerMessageRows.h"
 
+#include "store/MessageQueries.h"
 #include "store/StoreSchema.h"
 
 #include <QHash>
@@ -58,20 +59,38 @@ void OwnerMessageRows::read(const std::vector<int>& positions, const QStringList
         take(positionOf.value(rows.integer(0)), valuesAt(rows, int(fields.size())));
 }
 
+void OwnerMessageRows::walk(SqliteStatement& rows, const std::function<void(int position)>& at)
+{
+    // Both lists ascend; a row added since the ids were read is not in the list.
+    auto next = m_rowIds.begin();
+    for (bool more = rows.first({m_owner}); more; more = rows.next()) {
+        const qint64 id = rows.integer(0);
+        next = std::lower_bound(next, m_rowIds.end(), id);
+        if (next == m_rowIds.end()) {
+            rows.reset();
+            return;
+        }
+        if (*next == id)
+            at(int(next - m_rowIds.begin()));
+    }
+}
+
 void OwnerMessageRows::scan(const QStringList& fields, const Take& take)
 {
     SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT rowid, %1 FROM Messages WHERE ").arg(fieldList(fields)) +
                                         OwnerCondition + QStringLiteral(" ORDER BY rowid"));
-    auto next = m_rowIds.begin();
-    for (bool more = rows.first({m_owner}); more; more = rows.next()) {
-        // Both lists ascend; a row added since the ids were read is not in the list.
-        const qint64 id = rows.integer(0);
-        next = std::lower_bound(next, m_rowIds.end(), id);
-        if (next == m_rowIds.end())
-            break;
-        if (*next == id)
-            take(int(next - m_rowIds.begin()), valuesAt(rows, int(fields.size())));
-    }
+    walk(rows, [&](int position) { take(position, valuesAt(rows, int(fields.size()))); });
+}
+
+std::vector<bool> OwnerMessageRows::matching(const MessageCriteria& criteria)
+{
+    std::vector<bool> matches(m_rowIds.size(), false);
+    const MatchFunction match(m_db, criteria);
+    SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT rowid FROM Messages WHERE ") + OwnerCondition +
+                                        QStringLiteral(" AND dw_matches(CallerANI, FromAddress, FromDisplayName, Subject,"
+                                                       " ArrivalTime) ORDER BY rowid"));
+    walk(rows, [&](int position) { matches[size_t(position)] = true; });
+    return matches;
 }
 
 } // namespace dw
