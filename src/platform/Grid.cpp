@@ -93,7 +93,8 @@ void TableGrid::setColumnCount(int columns)
 int TableGrid::CurrentRow() const
 {
     const QModelIndex current = m_view->currentIndex();
-    return current.isValid() ? m_model->rowOfViewRow(current.row()) + 1 : 0;
+    // While rows are being removed the view may still name one that is gone.
+    return current.isValid() && current.row() < m_model->shownRows() ? m_model->rowOfViewRow(current.row()) + 1 : 0;
 }
 
 void TableGrid::setCurrentRow(int row)

@@ -205,6 +205,8 @@ void GridModel::forEachRow(const QList<int>& columns, const GridRowSource::Take&
 std::vector<GridCell> GridModel::columnCells(int column)
 {
     std::vector<GridCell> cells(m_cells.size());
+    if (column < 0 || column >= columns())
+        return cells;
     forEachRow({column}, [&](int position, GridRowCells&& row) {
         if (column < row.size())
             cells[size_t(position)] = std::move(row[column]);
