@@ -67,8 +67,10 @@ if [ "$what" = c ] || [ "$what" = all ]; then
   cp "$app/EmptyMessages.mdb" "$app/wavcat" "$app/beep.wav" "$work/restore-app/"
   coproc SMTP { exec /usr/bin/python3 tests/common/smtp_test_server.py "$work/smtp"; }
   smtp_pid=$SMTP_PID
+  trap 'kill "$smtp_pid" 2>/dev/null; [ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
   read -r port <&"${SMTP[0]}"
-  build/bench/dw_bench_restore "$work/restore-app" "$backup" "$port" "${COUNT:-500}" | tee "$work/restore.txt" | grep -v '^[A-Z_]* '
+  build/bench/dw_bench_restore "$work/restore-app" "$backup" "$port" "${COUNT:-500}" >"$work/restore.txt"
+  grep -v '^[A-Z_]* ' "$work/restore.txt" || true
   batch=$(awk '/^BATCH_SECONDS/ { print $2 }' "$work/restore.txt")
   sent=$(awk '/^BATCH_MESSAGES/ { print $2 }' "$work/restore.txt")
   bytes=$(awk '/^AUDIO_BYTES/ { print $2 }' "$work/restore.txt")

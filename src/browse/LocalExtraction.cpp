@@ -15,9 +15,10 @@
 
 namespace dw {
 
-ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId)
+ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId, std::shared_ptr<MemberIndex> index)
 {
-    ExtractionOutcome outcome{ctx.folders().messageFilesFolder(), 0, {}};
+    ExtractionOutcome outcome;
+    outcome.folder = ctx.folders().messageFilesFolder();
     if (!isUsableObjectId(objectId)) {
         outcome.problem = invalidObjectIdText(objectId);
         return outcome;
@@ -25,7 +26,7 @@ ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId)
     ExtractedMessage extracted;
     runStep([&] {
         extracted = extractMessageFiles(outcome.folder, ctx.BackupTarPath, objectId,
-                                        memberIndexOf(ctx.MessageStoreConnectString));
+                                        index ? index : memberIndexOf(ctx.MessageStoreConnectString));
     }, [](const Failure&) {});
     outcome.count = extracted.count;
     outcome.files = extracted.files;

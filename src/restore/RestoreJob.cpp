@@ -4,6 +4,7 @@
 #include "components/MailSession.h"
 #include "platform/Processes.h"
 #include "restore/SmtpSubmission.h"
+#include "store/ArchiveMemberIndex.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
 #include "support/Log.h"
@@ -69,7 +70,9 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
 {
     RestoreOutcome outcome;
     note(QStringLiteral("Extracting the message's audio from the backup..."));
-    const ExtractionOutcome extracted = extractMessage(m_ctx, objectId);
+    if (!m_memberIndex)
+        m_memberIndex = memberIndexOf(m_ctx.MessageStoreConnectString);
+    const ExtractionOutcome extracted = extractMessage(m_ctx, objectId, m_memberIndex);
     outcome.parts = extracted.count;
     // A message some of whose files could not be taken out of the backup is not sent cut short.
     if (!extracted.damage.isEmpty()) {
@@ -132,12 +135,13 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
     return outcome;
 }
 
-void RestoreJob::journal(const StoredMessage& message, const QString& reply) const
+void RestoreJob::journal(const StoredMessage& message, const QString& reply)
 {
     try {
-        RestoreJournal(RestoreJournal::pathFor(m_ctx))
-            .record({message.MessageObjectID, m_target.objectId, m_target.smtpAddress, m_ctx.remoteServerName,
-                     QDateTime::currentDateTimeUtc(), reply});
+        if (!m_journal)
+            m_journal = std::make_unique<RestoreJournal>(RestoreJournal::pathFor(m_ctx));
+        m_journal->record({message.MessageObjectID, m_target.objectId, m_target.smtpAddress, m_ctx.remoteServerName,
+                           QDateTime::currentDateTimeUtc(), reply});
     } catch (const Failure& failure) {
         // The message went out; only the note of it is missing.
         m_ctx.log->WriteLogLine(QStringLiteral("(warning) restored message ") + message.MessageObjectID +

@@ -6,15 +6,19 @@
 // caller turns the outcome into what its user sees; the log gets one line of the outcome. The Restore button and the batch restore share it.
 
 #include "store/MessageStore.h"
+#include "store/RestoreJournal.h"
 #include "platform/AppContext.h"
 
 #include <QString>
 #include <QTimeZone>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace dw {
+
+class MemberIndex;
 
 // The target subscriber, as the subscriber search hands it back.
 struct RestoreTarget {
@@ -51,13 +55,18 @@ private:
     RestoreOutcome run(const QString& objectId, std::optional<StoredMessage> stored);
     QString joinParts(const QStringList& files);
     void note(const QString& text, int step = 0, int steps = 0) const;
-    void journal(const StoredMessage& message, const QString& reply) const;
+    void journal(const StoredMessage& message, const QString& reply);
     void logOutcome(const RestoreOutcome& outcome, const QString& objectId) const;
 
     AppContext& m_ctx;
     RestoreTarget m_target;
     QTimeZone m_zone;
     Progress m_progress;
+    // Opened at the first message that went out and kept for the job's life: each record then costs
+    // one flush to disk, not an open and a checkpoint.
+    std::unique_ptr<RestoreJournal> m_journal;
+    // The backup's member index, likewise opened once for all the job's messages.
+    std::shared_ptr<MemberIndex> m_memberIndex;
 };
 
 } // namespace dw

@@ -5,10 +5,21 @@
 
 namespace dw {
 
+ArchiveMemberIndex::ArchiveMemberIndex(const QString& storePath) : m_storePath(storePath) {}
+
+ArchiveMemberIndex::~ArchiveMemberIndex() = default;
+
+SqliteDb& ArchiveMemberIndex::db()
+{
+    if (!m_db)
+        m_db = std::make_unique<SqliteDb>(m_storePath);
+    return *m_db;
+}
+
 std::optional<std::vector<IndexedMember>> ArchiveMemberIndex::membersContaining(const BackupStamp& backup,
                                                                                const QString& part)
 {
-    SqliteDb db(m_storePath);
+    SqliteDb& db = this->db();
     RecordSet row = db.query(QStringLiteral("SELECT Path, Size, Modified FROM BackupArchive"));
     if (row.recordCount() != 1)
         return std::nullopt;
@@ -32,7 +43,7 @@ std::optional<std::vector<IndexedMember>> ArchiveMemberIndex::membersContaining(
 
 void ArchiveMemberIndex::replace(const std::optional<BackupStamp>& backup, const std::vector<IndexedMember>& members)
 {
-    SqliteDb db(m_storePath);
+    SqliteDb& db = this->db();
     Transaction transaction(db, Transaction::Kind::Immediate);
     db.exec(QStringLiteral("DELETE FROM BackupArchive; DELETE FROM BackupArchiveMembers"));
     if (backup) {

@@ -31,6 +31,12 @@ QString utcText(const QDateTime& when)
 
 RestoreJournal::RestoreJournal(const QString& path) : m_db(existingFile(path))
 {
+    // A record is written after each message the server accepted. In a write-ahead log it is in the
+    // file once its commit returns, so a program that is killed or crashes keeps it; only a power loss
+    // at that moment can lose the last records, whose flush to disk is left to the checkpoint (a
+    // flush per record cost more than sending the message).
+    m_db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    m_db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     m_db.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS RestoredMessages ("
         " MessageObjectID TEXT NOT NULL,"
