@@ -3,8 +3,8 @@
 // the second and the third, the rest spread over the others. Times, in one run, the owner list and
 // (a) choosing the second owner after the third (20 messages after 20), (b) choosing it after the
 // first (20 after 100,000), (c) showing the first owner's messages; each until the message grid has
-// painted its first page. Prints the medians, the ratios b/a and c/a, and the memory while (c) is
-// shown. Run with QT_QPA_PLATFORM=offscreen.
+// painted its first page. Prints the medians, the ratios b/a and c/a, the memory while (c) is
+// shown, and the time of sorting (c) by a column. Run with QT_QPA_PLATFORM=offscreen.
 
 #include "BenchViews.h"
 #include "platform/GridModel.h"
@@ -140,5 +140,16 @@ int main(int argc, char** argv)
     std::printf("  memory while (c) is shown: %d rows held by the grid (of %s), resident %.1f MB (%.1f MB before the"
                 " choices), peak %.1f MB\n",
                 cachedShown, qPrintable(countC), residentShown, residentBefore, peakResidentMb());
+
+    // Sorting the shown 100,000 by a date, a text and a flag column (what a header click does).
+    choose(0);
+    for (const char* key : {"ArrivalTime", "FromDisplayName", "Read"}) {
+        const int column = views.messageGrid.ColumnIndexOfKey(QLatin1String(key));
+        const double sorted = seconds([&] {
+            views.messageGrid.model()->sort(column, Qt::DescendingOrder);
+            messageTable.viewport()->repaint();
+        });
+        std::printf("  sorting the %s messages by %s: %.3f s\n", qPrintable(countC), key, sorted);
+    }
     return 0;
 }
