@@ -33,11 +33,7 @@ class LazyMessageGrid : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString folder = t.appFolder() + "/MessageMDBs";
-        QDir().mkpath(folder);
-        store = folder + "/backup.tar.MDB";
-        QFile::copy(t.appFolder() + "/EmptyMessages.mdb", store);
-        t.ctx.MessageStoreConnectString = store;
+        store = t.useEmptyStore();
         SqliteDb db(store);
         db.exec("BEGIN");
         for (const char* owner : {"big@x.example", "small@x.example"})

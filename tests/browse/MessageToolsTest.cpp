@@ -44,11 +44,7 @@ class MessageTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString folder = t.appFolder() + "/MessageMDBs";
-        QDir().mkpath(folder);
-        store = folder + "/backup.tar.MDB";
-        QFile::copy(t.appFolder() + "/EmptyMessages.mdb", store);
-        t.ctx.MessageStoreConnectString = store;
+        store = t.useEmptyStore();
         SqliteDb db(store);
         for (const char* owner : {"amy@x.example", "zoë@x.example"})
             db.run("INSERT INTO Users (Alias, DisplayName, SMTPAddress) VALUES (?, ?, ?)",

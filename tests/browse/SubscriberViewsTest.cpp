@@ -31,11 +31,7 @@ class ViewsFixture {
 public:
     ViewsFixture()
     {
-        const QString folder = t.appFolder() + "/MessageMDBs";
-        QDir().mkpath(folder);
-        storePath = folder + "/backup.tar.MDB";
-        QFile::copy(t.appFolder() + "/EmptyMessages.mdb", storePath);
-        t.ctx.MessageStoreConnectString = storePath;
+        storePath = t.useEmptyStore();
     }
 
     void addOwner(const QString& alias, const QString& address)

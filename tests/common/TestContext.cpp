@@ -93,6 +93,16 @@ TestContext::TestContext(bool withTemplates)
 
 TestContext::~TestContext() = default;
 
+QString TestContext::useEmptyStore(const QString& name)
+{
+    const QString folder = appFolder() + QStringLiteral("/MessageMDBs");
+    QDir().mkpath(folder);
+    const QString store = folder + QLatin1Char('/') + name;
+    QFile::copy(appFolder() + QStringLiteral("/EmptyMessages.mdb"), store);
+    ctx.MessageStoreConnectString = store;
+    return store;
+}
+
 int exitStatusOf(const std::function<void()>& run)
 {
     try {

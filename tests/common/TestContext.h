@@ -72,6 +72,8 @@ public:
     Log log;
     QTemporaryDir dir;
     QString appFolder() const { return ctx.appFolder; }
+    // A store made from the empty template in the app folder's store folder, as the current store.
+    QString useEmptyStore(const QString& name = QStringLiteral("backup.tar.MDB"));
 };
 
 // The exit status with which run ended the process (through the test's endProcess); -1 when it
