@@ -152,10 +152,14 @@ QString GetRemoteVersion(AppContext& ctx, const QString& homePageAddress)
     // The page's path on the site: the address without the site's own address in front.
     const UpdateSite site = updateSite(ctx);
     const QString key = homePageAddress.mid(site.siteAddress().size());
-    const QString list = GetUrlText(site.downloadListAddress(), InternetAccess::Preconfigured);
+    return versionInDownloadList(ctx, GetUrlText(site.downloadListAddress(), InternetAccess::Preconfigured), key);
+}
+
+QString versionInDownloadList(AppContext& ctx, const QString& list, const QString& pagePath)
+{
     if (list.size() < 10)
         return QString();
-    const qsizetype entry = list.indexOf(QLatin1Char('^') + key + QStringLiteral("^ifram_a"), 0, Qt::CaseInsensitive);
+    const qsizetype entry = list.indexOf(QLatin1Char('^') + pagePath + QStringLiteral("^ifram_a"), 0, Qt::CaseInsensitive);
     if (entry < 0)
         return QString();
     const qsizetype cell = list.indexOf(QStringLiteral("<cell>"), entry, Qt::CaseInsensitive);

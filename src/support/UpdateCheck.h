@@ -46,6 +46,10 @@ QString PadVersionString(AppContext& ctx, const QString& version);
 // cannot be read or holds no readable version for it.
 QString GetRemoteVersion(AppContext& ctx, const QString& homePageAddress);
 
+// The padded version that the text of a download list publishes for the page at pagePath (the page's
+// path on the site); empty when it holds no readable version for it.
+QString versionInDownloadList(AppContext& ctx, const QString& list, const QString& pagePath);
+
 // The whole check with its messages; OK on "updated version is available" opens the home page.
 void checkForUpdatedVersion_Foreground(AppContext& ctx, const QString& homePageAddress,
                                        const QString& localVersion = programVersion());

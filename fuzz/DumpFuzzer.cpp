@@ -1,0 +1,67 @@
+// The dump reader and the header extraction: the input is a body-part dump, read as a stream into a
+// message store, as the import reads an extracted dump.
+
+#include "FuzzSupport.h"
+
+#include "import/DumpReader.h"
+#include "import/MessageParser.h"
+#include "platform/SqliteDb.h"
+#include "store/MessageStore.h"
+
+#include <QBuffer>
+
+#include <cstdlib>
+
+namespace {
+
+dw::fuzz::ScratchStore* store = nullptr;
+
+// Counts what the reader reports, to hold it against what it returns.
+class CountingProgress : public dw::DumpProgress {
+public:
+    void recordsProcessed(int recordCount) override { lastRecords = recordCount; }
+    void bytesRead(qint64 done, qint64 total) override
+    {
+        if (done < lastDone || (total > 0 && done > total))
+            std::abort(); // the bar would run backwards or past its end
+        lastDone = done;
+    }
+    int lastRecords = 0;
+    qint64 lastDone = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    store = new dw::fuzz::ScratchStore("dump");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer dump(&bytes);
+    dump.open(QIODevice::ReadOnly);
+    CountingProgress progress;
+    double totalMessages = 0;
+    int records = 0;
+    {
+        dw::MessageStoreWriter writer(store->path());
+        dw::ImportTarget target{writer, QTimeZone::utc(), totalMessages};
+        records = dw::readBodyPartDump(dump, [&](QByteArrayView text) {
+            dw::ParseMessageRecord(target, text);
+            return true;
+        }, &progress);
+        writer.commit();
+    }
+    // Every stored message came from one record, and every record holds at least one line feed or
+    // ends the dump; the progress never counts more records than were read.
+    if (records < 0 || totalMessages > records || progress.lastRecords > records || qsizetype(records) > bytes.size())
+        std::abort();
+    const qint64 stored = dw::SqliteDb(store->path()).query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toLongLong();
+    if (stored != qint64(totalMessages))
+        std::abort();
+    store->clear();
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "FuzzSupport.h"
+
+#include "platform/SqliteDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace dw::fuzz {
+
+namespace {
+
+[[noreturn]] void giveUp(const QString& what)
+{
+    std::fprintf(stderr, "fuzz target set-up failed: %s\n", qPrintable(what));
+    std::abort();
+}
+
+// The shipped schema of the message store (its source file, named by the build).
+QString storeSchema()
+{
+    QFile schema(QStringLiteral(DW_STORE_SCHEMA));
+    if (!schema.open(QIODevice::ReadOnly))
+        giveUp(QStringLiteral("cannot read the store schema: ") + schema.errorString());
+    return QString::fromUtf8(schema.readAll());
+}
+
+} // namespace
+
+const QString& scratchFolder()
+{
+    // Memory-backed where the system has such a folder: the targets write files for every input.
+    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/dw-fuzz-XXXXXX"));
+    if (!dir.isValid())
+        giveUp(QStringLiteral("no scratch folder: ") + dir.errorString());
+    static const QString path = dir.path();
+    return path;
+}
+
+void writeFile(const QString& path, QByteArrayView bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes.data(), bytes.size()) != bytes.size())
+        giveUp(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+}
+
+void emptyFolder(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(name);
+        if (!QFile::remove(path) && !QDir(path).removeRecursively())
+            giveUp(QStringLiteral("cannot remove ") + path);
+    }
+}
+
+ScratchStore::ScratchStore(const char* name)
+    : m_path(scratchFolder() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".MDB"))
+{
+    // An empty file is an empty database; the program's own connection knows the schema's collations.
+    writeFile(m_path, QByteArrayView());
+    try {
+        SqliteDb(m_path).exec(storeSchema());
+    } catch (const std::exception& e) {
+        giveUp(QStringLiteral("cannot make the store: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ScratchStore::clear()
+{
+    SqliteDb(m_path).exec(QStringLiteral("DELETE FROM Messages; DELETE FROM Users; DELETE FROM BackupArchive; "
+                                         "DELETE FROM BackupArchiveMembers;"));
+}
+
+} // namespace dw::fuzz

@@ -1,0 +1,53 @@
+#pragma once
+// What the fuzz targets share: a private scratch folder (in memory where the system allows), message
+// stores in it, and message boxes that answer at once.
+
+#include "platform/AppContext.h"
+#include "platform/Dialogs.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dw::fuzz {
+
+// A folder of this process under the temporary folder, removed when the process ends.
+const QString& scratchFolder();
+
+// Writes bytes to a file (replacing it); aborts when it cannot, since the target would test nothing.
+void writeFile(const QString& path, QByteArrayView bytes);
+
+// Removes every entry of a folder (not the folder itself).
+void emptyFolder(const QString& folder);
+
+// A message store file with the shipped schema in the scratch folder.
+class ScratchStore {
+public:
+    explicit ScratchStore(const char* name);
+    const QString& path() const { return m_path; }
+    // Empties every table, so each input starts from a fresh store.
+    void clear();
+
+private:
+    QString m_path;
+};
+
+// Message boxes answer OK (or Yes) without being shown; the text is dropped.
+class SilentDialogs : public Dialogs {
+public:
+    MsgAnswer message(const QString&, MsgButtons buttons, const QString&) override
+    {
+        return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    }
+    QString openFile(const OpenFileRequest&) override { return QString(); }
+};
+
+// The input as bytes.
+inline QByteArrayView bytesOf(const uint8_t* data, size_t size)
+{
+    return QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+} // namespace dw::fuzz
