@@ -46,6 +46,13 @@ std::vector<Input> openInputs(const std::vector<std::string>& paths)
         in.file.reset(sf_open(path.c_str(), SFM_READ, &in.info));
         if (!in.file)
             throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+        // The resampler converts within a ratio of 256 either way; a rate beyond that (only a
+        // damaged header claims one) would make it refuse, after the output buffer had been sized
+        // for the claimed ratio.
+        if (!inputs.empty() && in.info.samplerate != inputs.front().info.samplerate
+            && !src_is_valid_ratio(static_cast<double>(inputs.front().info.samplerate) / in.info.samplerate))
+            throw std::runtime_error("cannot join " + path + ": its sample rate of " + std::to_string(in.info.samplerate)
+                                     + " Hz cannot be converted to " + std::to_string(inputs.front().info.samplerate) + " Hz");
         inputs.push_back(std::move(in));
     }
     return inputs;

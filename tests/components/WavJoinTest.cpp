@@ -2,6 +2,7 @@
 
 #include "WavFiles.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
@@ -53,6 +54,28 @@ TEST_F(WavJoinInMemory, NamesTheInputItCannotRead)
         EXPECT_NE(std::string(e.what()).find("missing.wav"), std::string::npos) << e.what();
     }
     EXPECT_THROW(joinToPcm({}), std::runtime_error);
+}
+
+// A damaged header may claim any rate; one the resampler cannot reach from the output's rate is
+// refused by name before anything is sized or written for it.
+TEST_F(WavJoinInMemory, RefusesARateTooFarFromTheOutputs)
+{
+    const std::string first = tone("a.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 100, 400);
+    for (const int rate : {4000000, 8}) {
+        SCOPED_TRACE(rate);
+        const std::string odd = tone("odd.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 50, 1);
+        const std::string out = dir.filePath("joined.wav").toStdString();
+        try {
+            joinWavFiles({first, odd}, out);
+            FAIL() << "an input of " << rate << " Hz must not join with one of 8000 Hz";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("odd.wav"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath("joined.wav")));
+        EXPECT_THROW(joinToPcm({first, odd}), std::runtime_error);
+        // The other way round the odd file decides the output's rate and the 8 kHz part is refused.
+        EXPECT_THROW(joinToPcm({odd, first}), std::runtime_error);
+    }
 }
 
 } // namespace
