@@ -188,10 +188,10 @@ void frmSearchForSubscriber::cmdOK_Click()
         {"DisplayName", &strDisplayName},     {"Alias", &strAlias},
         {"Extension", &strDTMFAccessID},      {"SMTPAddress", &strSMTPAddress},
     };
-    for (const auto& [key, result] : results)
+    for (const auto& entry : results)
         runStep([&] {
-            const int column = m_grid->ColumnIndexOfKey(QString::fromLatin1(key));
-            *result = m_grid->CellProperty(Grid::CellText, row, column).toString();
+            const int column = m_grid->ColumnIndexOfKey(QString::fromLatin1(entry.first));
+            *entry.second = m_grid->CellProperty(Grid::CellText, row, column).toString();
         }, report);
     bCancelHit = false;
     m_rs.close();

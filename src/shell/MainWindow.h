@@ -64,24 +64,25 @@ public:
     TableGrid& gridMessages() { return *m_gridMessages; }
     MessageActions& messageActions() { return *m_messageActions; }
 
-    // Controls, by their names.
-    QTableView* gridSubscribersTable;
-    QTableView* gridMessagesTable;
-    QLabel* lblUserCount;
-    QLabel* txtObjectCount;
-    QLabel* lblMessages;
-    QLabel* txtMessageCount;
-    QWidget* imgSplitter_Vertical;
-    QPushButton* cmdExtractWAVFile;
-    QPushButton* cmdRestoreMessages;
-    QPushButton* cmdExit;
-    QAction* mnuOpenDB;
-    QAction* mnuExit;
-    QAction* mnuHelpItem;
-    QAction* mnuAbout;
-    QAction* mnuCheckForUpdates;
+    // Controls, by their names (null until buildControls makes them: child widgets made there reach
+    // eventFilter while the later ones are not made yet).
+    QTableView* gridSubscribersTable = nullptr;
+    QTableView* gridMessagesTable = nullptr;
+    QLabel* lblUserCount = nullptr;
+    QLabel* txtObjectCount = nullptr;
+    QLabel* lblMessages = nullptr;
+    QLabel* txtMessageCount = nullptr;
+    QWidget* imgSplitter_Vertical = nullptr;
+    QPushButton* cmdExtractWAVFile = nullptr;
+    QPushButton* cmdRestoreMessages = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QAction* mnuOpenDB = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuHelpItem = nullptr;
+    QAction* mnuAbout = nullptr;
+    QAction* mnuCheckForUpdates = nullptr;
     // Restoring several messages at once (its menu, the grid's context menu and journal marks).
-    BatchRestoreWindow* batchRestore;
+    BatchRestoreWindow* batchRestore = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,7 +102,7 @@ private:
     std::unique_ptr<TableGrid> m_gridMessages;
     std::unique_ptr<frmAbout> m_frmAbout; // loaded on first use, then kept hidden
     MessageActions* m_messageActions = nullptr; // find, filter, sort and export; a child of the window
-    float m_splitterLeft;
+    float m_splitterLeft = 0;
     // The stored window size (frame included) while the frame around a window not yet shown is
     // unknown; the first layout of the shown window corrects its size by the frame.
     std::optional<QSize> m_restoredFrameSize;

@@ -33,7 +33,9 @@ QList<QPair<QString, QByteArray>> audioParts(const QByteArray& text)
         GMimeStream* out = g_mime_stream_mem_new();
         g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(part), out);
         GByteArray* data = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
-        EXPECT_STREQ(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(GMIME_OBJECT(part))), "audio/wav");
+        gchar* mimeType = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(GMIME_OBJECT(part)));
+        EXPECT_STREQ(mimeType, "audio/wav");
+        g_free(mimeType);
         EXPECT_EQ(g_mime_part_get_content_encoding(part), GMIME_CONTENT_ENCODING_BASE64);
         parts.append({QString::fromUtf8(g_mime_part_get_filename(part)),
                       QByteArray(reinterpret_cast<const char*>(data->data), int(data->len))});

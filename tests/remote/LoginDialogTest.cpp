@@ -341,7 +341,7 @@ TEST_F(LoginDialog, OnlyAnEndTheUserAskedForIsASuccess)
 
 TEST_F(LoginDialog, LogIntoServerShowsTheDialogOnlyWhileNotConnected)
 {
-    QTimer::singleShot(0, [this] {
+    QTimer::singleShot(0, [] {
         auto* d = qobject_cast<frmRemoteConnection*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         type(*d, QStringLiteral("voice1"), QStringLiteral("20532"), QStringLiteral("admin"), QStringLiteral("pw"));
