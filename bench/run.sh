@@ -70,7 +70,7 @@ if [ "$what" = c ] || [ "$what" = all ]; then
   trap 'kill "$smtp_pid" 2>/dev/null; [ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
   read -r port <&"${SMTP[0]}"
   build/bench/dw_bench_restore "$work/restore-app" "$backup" "$port" "${COUNT:-500}" >"$work/restore.txt"
-  grep -v '^[A-Z_]* ' "$work/restore.txt" || true
+  grep -v -E '^[A-Z_]+ ' "$work/restore.txt" || true
   batch=$(awk '/^BATCH_SECONDS/ { print $2 }' "$work/restore.txt")
   sent=$(awk '/^BATCH_MESSAGES/ { print $2 }' "$work/restore.txt")
   bytes=$(awk '/^AUDIO_BYTES/ { print $2 }' "$work/restore.txt")
