@@ -131,9 +131,10 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
                              const std::vector<StoredMessage>& messages, ExportProgress* progress)
 {
     ExportOutcome outcome;
+    // A folder named for the export (typed in the box, or given on the command line) is made.
     const QDir folder(options.folder);
-    if (!folder.exists()) {
-        outcome.error = QStringLiteral("The folder %1 does not exist.").arg(options.folder);
+    if (!folder.exists() && !QDir().mkpath(options.folder)) {
+        outcome.error = QStringLiteral("The folder %1 does not exist and could not be made.").arg(options.folder);
         return outcome;
     }
     const std::vector<Planned> planned = plan(messages);

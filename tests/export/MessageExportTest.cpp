@@ -11,6 +11,7 @@
 #include "WavFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <sndfile.h>
@@ -121,6 +122,22 @@ TEST_F(Export, TakesMessagesByObjectIdInArrivalOrderAndASinglePartUnchanged)
     EXPECT_EQ(outFiles(), (QStringList{bob + ".wav", ann + ".wav", "messages.csv"}));
     EXPECT_TRUE(bob < ann); // Bob's message arrived first, and its name sorts first
     EXPECT_TRUE(readFile(QDir(out).filePath(bob + ".wav")) == readFile(scratch("b1.wav")));
+}
+
+TEST_F(Export, MakesAFolderThatDoesNotExistYetAndSaysWhenItCannot)
+{
+    const QString fresh = scratch("new/week 10");
+    const CliRun exported = run({"export", "0000000002BBBB", "--to", fresh});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(fresh).filePath(stemOf("0000000002BBBB") + ".wav")));
+
+    // Below a file no folder can be made.
+    QFile blocker(scratch("a-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const CliRun refused = run({"export", "0000000002BBBB", "--to", scratch("a-file/sub")});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_TRUE(refused.err.contains("could not be made")) << refused.err.toStdString();
 }
 
 TEST_F(Export, NeverOverwritesAndLeavesTheFolderAsItWas)
