@@ -16,11 +16,6 @@
 namespace dw {
 
 // Where the target's messages are filed, as GetQuotasForUsersMailbox finds it.
-struct TargetMailbox {
-    QString mailDatabase;
-    QString mailboxId;
-};
-
 // The audio of one message in the backup.
 struct MessageAudio {
     int parts = 0;

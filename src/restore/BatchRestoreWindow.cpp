@@ -6,11 +6,9 @@
 #include "platform/Grid.h"
 #include "platform/GridModel.h"
 #include "platform/WaitCursor.h"
-#include "remote/DirectoryConnection.h"
 #include "restore/BatchRestore.h"
 #include "restore/QtRestoreUi.h"
-#include "restore/QuotaChecks.h"
-#include "restore/SmtpSubmission.h"
+#include "restore/RestoreWorkflow.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
 
@@ -190,27 +188,12 @@ void BatchRestoreWindow::restore(const QList<StoredMessage>& messages)
     RestoreUi& ui = m_ui ? *m_ui : windowUi;
     Dialogs& dialogs = *m_ctx.dialogs;
     // Once per batch: login, SMTP connection, target, mailbox.
-    if (!m_ctx.cnRemoteDB || !m_ctx.cnRemoteDB->isOpen()) {
-        ui.showLogin();
-        if (!m_ctx.cnRemoteDB || !m_ctx.cnRemoteDB->isOpen())
-            return;
-    }
-    if (!InitMessageConnection(m_ctx))
+    const std::optional<RestoreDestination> destination = chooseRestoreDestination(m_ctx, ui);
+    if (!destination)
         return;
-    const SubscriberChoice choice = ui.searchForSubscriber(QStringLiteral("Select Subscriber as a Recipient"));
-    if (choice.bCancelHit)
-        return;
-    const RestoreTarget target{choice.strObjectID, choice.strSMTPAddress, choice.strDisplayName};
-    TargetMailbox mailbox;
-    GetQuotasForUsersMailbox(m_ctx, target.objectId, mailbox.mailDatabase, mailbox.mailboxId);
-    if (mailbox.mailDatabase.isEmpty() || mailbox.mailboxId.isEmpty()) {
-        dialogs.message(QStringLiteral(
-            "Could not fetch target subscriber's mailbox information.  Make sure the user is fully functional on "
-            "the Convox server and try again or select a different target user."));
-        return;
-    }
+    const RestoreTarget& target = destination->target;
 
-    BatchRestore batch(m_ctx, target, mailbox);
+    BatchRestore batch(m_ctx, target, destination->mailbox);
     BatchPlan plan;
     try {
         WaitCursor busy;

@@ -27,6 +27,12 @@ struct RestoreTarget {
     QString displayName;
 };
 
+// The target's mailbox on the server.
+struct TargetMailbox {
+    QString mailDatabase;
+    QString mailboxId;
+};
+
 struct RestoreOutcome {
     enum Result { Sent, NoAudio, NotExtracted, NotInStore, SendFailed };
     Result result = SendFailed;

@@ -31,6 +31,29 @@ QString currentObjectId(const Grid& grid)
 
 } // namespace
 
+std::optional<RestoreDestination> chooseRestoreDestination(AppContext& ctx, RestoreUi& ui)
+{
+    if (!ctx.cnRemoteDB || !ctx.cnRemoteDB->isOpen()) {
+        ui.showLogin();
+        if (!ctx.cnRemoteDB || !ctx.cnRemoteDB->isOpen())
+            return std::nullopt;
+    }
+    if (!InitMessageConnection(ctx))
+        return std::nullopt;
+    const SubscriberChoice choice = ui.searchForSubscriber(QStringLiteral("Select Subscriber as a Recipient"));
+    if (choice.bCancelHit)
+        return std::nullopt;
+    RestoreDestination destination{{choice.strObjectID, choice.strSMTPAddress, choice.strDisplayName}, {}};
+    GetQuotasForUsersMailbox(ctx, choice.strObjectID, destination.mailbox.mailDatabase, destination.mailbox.mailboxId);
+    if (destination.mailbox.mailDatabase.isEmpty() || destination.mailbox.mailboxId.isEmpty()) {
+        ctx.dialogs->message(QStringLiteral(
+            "Could not fetch target subscriber's mailbox information.  Make sure the user is fully functional on "
+            "the Convox server and try again or select a different target user."));
+        return std::nullopt;
+    }
+    return destination;
+}
+
 void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, RestoreUi& ui, const QTimeZone& zone)
 {
     Dialogs& dialogs = *ctx.dialogs;
@@ -44,27 +67,10 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
         return;
     }
 
-    if (!ctx.cnRemoteDB || !ctx.cnRemoteDB->isOpen()) {
-        ui.showLogin();
-        if (!ctx.cnRemoteDB || !ctx.cnRemoteDB->isOpen())
-            return;
-    }
-    if (!InitMessageConnection(ctx))
+    const std::optional<RestoreDestination> destination = chooseRestoreDestination(ctx, ui);
+    if (!destination)
         return;
-    const SubscriberChoice target = ui.searchForSubscriber(QStringLiteral("Select Subscriber as a Recipient"));
-    if (target.bCancelHit)
-        return;
-
-    QString mailDatabase;
-    QString mailboxId;
-    GetQuotasForUsersMailbox(ctx, target.strObjectID, mailDatabase, mailboxId);
-    if (mailDatabase.isEmpty() || mailboxId.isEmpty()) {
-        dialogs.message(QStringLiteral(
-            "Could not fetch target subscriber's mailbox information.  Make sure the user is fully functional on "
-            "the Convox server and try again or select a different target user."));
-        return;
-    }
-    if (bIsMailboxOverReceiveQuota(ctx, mailboxId, mailDatabase)) {
+    if (bIsMailboxOverReceiveQuota(ctx, destination->mailbox.mailboxId, destination->mailbox.mailDatabase)) {
         dialogs.message(QStringLiteral(
             "The selected target users mailbox is over quota.  Please adjust the quota for this user, delete some "
             "messages or select a different target user."));
@@ -75,7 +81,7 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
     {
         ProgressScope scope{ui};
         BoxesEndProgress progressGoesFirst(ctx.dialogs, [&ui] { ui.progressDone(); });
-        RestoreJob job(ctx, {target.strObjectID, target.strSMTPAddress, target.strDisplayName}, zone);
+        RestoreJob job(ctx, destination->target, zone);
         job.setProgress([&ui](const QString& text, int step, int steps) { ui.progress(text, step, steps); });
         outcome = job.restore(objectId);
     }

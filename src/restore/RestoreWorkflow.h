@@ -4,9 +4,12 @@
 // submission by RestoreJob; one message box tells the outcome.
 
 #include "platform/AppContext.h"
+#include "restore/RestoreJob.h"
 
 #include <QString>
 #include <QTimeZone>
+
+#include <optional>
 
 namespace dw {
 
@@ -33,6 +36,17 @@ public:
     // The long work is over (called before the outcome is shown).
     virtual void progressDone() = 0;
 };
+
+// Where a restore goes.
+struct RestoreDestination {
+    RestoreTarget target;
+    TargetMailbox mailbox;
+};
+
+// The steps before anything is sent, in the Restore button's order: the login when not connected,
+// the SMTP connection test, the target subscriber, its mailbox. Empty when a step stopped (that step
+// has said why).
+std::optional<RestoreDestination> chooseRestoreDestination(AppContext& ctx, RestoreUi& ui);
 
 // Restores the message in the current row of gridMessages: its object id is read from the grid, the
 // rest from its stored row (RestoreJob). `zone` is the zone the stores keep their arrival times in.
