@@ -5,6 +5,7 @@
 // QT_QPA_PLATFORM=offscreen.
 
 #include "BenchViews.h"
+#include "store/StoreSchema.h"
 #include "browse/MessageFilter.h"
 #include "store/MessageQueries.h"
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     {
         QRandomGenerator random(7);
         SqliteDb db(store);
+        // As the import writes them: through the triggers that keep the search table.
+        prepareMessageStore(db, store);
         db.exec(QStringLiteral("BEGIN"));
         bench::addBenchOwners(db, owners);
         SqliteStatement message = db.prepare(QStringLiteral(

@@ -7,6 +7,7 @@
 // shown, and the time of sorting (c) by a column. Run with QT_QPA_PLATFORM=offscreen.
 
 #include "BenchViews.h"
+#include "store/StoreSchema.h"
 #include "platform/GridModel.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     }
     {
         SqliteDb db(store);
+        prepareMessageStore(db, store);
         db.exec(QStringLiteral("BEGIN"));
         bench::addBenchOwners(db, owners);
         SqliteStatement message = db.prepare(QStringLiteral(

@@ -1,6 +1,7 @@
 #include "platform/SqliteDb.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/TextFolding.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -133,6 +134,35 @@ int compareFolded(void*, int size1, const void* text1, int size2, const void* te
     return left.compare(right);
 }
 
+// The folds of TextFolding as SQL functions of one text argument (NULL stays NULL), so that the
+// store's own tables and triggers fold exactly as the program does.
+template <QByteArray (*Fold)(const QByteArray&)>
+void foldFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = Fold(QByteArray::fromRawData(text, sqlite3_value_bytes(argv[0])));
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+QByteArray digitsUtf8(const QByteArray& text)
+{
+    return digitsOf(QString::fromUtf8(text)).toUtf8();
+}
+
+void registerFunctions(sqlite3* db)
+{
+    sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &compareFolded);
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "dw_fold_case", 1, flags, nullptr, &foldFunction<foldCaseUtf8>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "dw_fold_match", 1, flags, nullptr, &foldFunction<foldForMatchUtf8>, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "dw_digits", 1, flags, nullptr, &foldFunction<digitsUtf8>, nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 void SqliteDb::Closer::operator()(sqlite3* db) const
@@ -160,7 +190,7 @@ SqliteDb::SqliteDb(const QString& path)
     if (rc != SQLITE_OK)
         fail(rc);
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &compareFolded);
+    registerFunctions(db);
 }
 
 SqliteDb::~SqliteDb() = default;

@@ -1,17 +1,10 @@
 #include "store/MessageMatcher.h"
 
+#include "platform/TextFolding.h"
+
 namespace dw {
 
 namespace {
-
-QString digitsOf(const QString& text)
-{
-    QString digits;
-    for (const QChar c : text)
-        if (c.isDigit())
-            digits.append(c);
-    return digits;
-}
 
 // The digits of a query that looks like a phone number (digits and the usual separators only), so
 // that it matches a caller number however either is written; empty for other text.
@@ -54,27 +47,15 @@ bool MessageCriteria::isEmpty() const
            anyText.trimmed().isEmpty() && !since.isValid() && !until.isValid();
 }
 
-QString foldForMatch(const QString& text)
+FoldedCriteria::FoldedCriteria(const MessageCriteria& c)
+    : caller(foldForMatch(c.caller.trimmed())), callerDigits(phoneDigits(c.caller.trimmed())),
+      from(foldForMatch(c.from.trimmed())), subject(foldForMatch(c.subject.trimmed())),
+      any(foldForMatch(c.anyText.trimmed())), anyDigits(phoneDigits(c.anyText.trimmed())), since(dayText(c.since)),
+      until(dayText(c.until))
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        const QChar::Category category = c.category();
-        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
-            category != QChar::Mark_Enclosing)
-            folded.append(c);
-    }
-    return folded.toCaseFolded();
 }
 
-MessageMatcher::MessageMatcher(const MessageCriteria& c)
-    : m_caller(foldForMatch(c.caller.trimmed())), m_callerDigits(phoneDigits(c.caller.trimmed())),
-      m_from(foldForMatch(c.from.trimmed())), m_subject(foldForMatch(c.subject.trimmed())),
-      m_any(foldForMatch(c.anyText.trimmed())), m_anyDigits(phoneDigits(c.anyText.trimmed())), m_since(dayText(c.since)),
-      m_until(dayText(c.until))
-{
-}
+MessageMatcher::MessageMatcher(const MessageCriteria& criteria) : m_c(criteria) {}
 
 bool MessageMatcher::callerMatches(const QString& caller, const QString& wanted, const QString& wantedDigits) const
 {
@@ -87,18 +68,18 @@ bool MessageMatcher::matches(const QString& caller, const QString& fromAddress, 
                              const QString& subject, const QString& arrivalTime) const
 {
     const QStringView day = QStringView(arrivalTime).left(10);
-    if (!m_since.isEmpty() && day < QStringView(m_since))
+    if (!m_c.since.isEmpty() && day < QStringView(m_c.since))
         return false;
-    if (!m_until.isEmpty() && day > QStringView(m_until))
+    if (!m_c.until.isEmpty() && day > QStringView(m_c.until))
         return false;
-    if (!m_caller.isEmpty() && !callerMatches(caller, m_caller, m_callerDigits))
+    if (!m_c.caller.isEmpty() && !callerMatches(caller, m_c.caller, m_c.callerDigits))
         return false;
-    if (!m_from.isEmpty() && !containsFolded(fromAddress, m_from) && !containsFolded(fromName, m_from))
+    if (!m_c.from.isEmpty() && !containsFolded(fromAddress, m_c.from) && !containsFolded(fromName, m_c.from))
         return false;
-    if (!m_subject.isEmpty() && !containsFolded(subject, m_subject))
+    if (!m_c.subject.isEmpty() && !containsFolded(subject, m_c.subject))
         return false;
-    if (!m_any.isEmpty() && !callerMatches(caller, m_any, m_anyDigits) && !containsFolded(fromAddress, m_any) &&
-        !containsFolded(fromName, m_any) && !containsFolded(subject, m_any))
+    if (!m_c.any.isEmpty() && !callerMatches(caller, m_c.any, m_c.anyDigits) && !containsFolded(fromAddress, m_c.any) &&
+        !containsFolded(fromName, m_c.any) && !containsFolded(subject, m_c.any))
         return false;
     return true;
 }

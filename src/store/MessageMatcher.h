@@ -22,9 +22,23 @@ struct MessageCriteria {
     bool isEmpty() const;
 };
 
-// Text as it is compared: case folded, accents and other marks dropped.
-QString foldForMatch(const QString& text);
+// The criteria as they are compared: text folded (platform/TextFolding.h), the digits of text typed
+// as a phone number, days as "yyyy-MM-dd" (empty: no bound). An empty part matches everything.
+struct FoldedCriteria {
+    explicit FoldedCriteria(const MessageCriteria& criteria);
 
+    QString caller;
+    QString callerDigits;
+    QString from;
+    QString subject;
+    QString any;
+    QString anyDigits;
+    QString since;
+    QString until;
+};
+
+// The rule for values held in memory; the store applies the same rule to its folded copies
+// (store/MessageSearch.h).
 class MessageMatcher {
 public:
     explicit MessageMatcher(const MessageCriteria& criteria);
@@ -35,14 +49,7 @@ public:
 private:
     bool callerMatches(const QString& caller, const QString& wanted, const QString& wantedDigits) const;
 
-    QString m_caller;
-    QString m_callerDigits;
-    QString m_from;
-    QString m_subject;
-    QString m_any;
-    QString m_anyDigits;
-    QString m_since; // "yyyy-MM-dd", empty for no bound
-    QString m_until;
+    FoldedCriteria m_c;
 };
 
 } // namespace dw

@@ -2,18 +2,12 @@
 
 #include "platform/RecordSet.h"
 #include "platform/SqliteDb.h"
-
-
-#include <sqlite3.h>
+#include "store/MessageSearch.h"
+#include "store/StoreSchema.h"
 
 namespace dw {
 
 namespace {
-
-QString argumentText(sqlite3_value* value)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
-}
 
 std::vector<StoredMessage> allRows(RecordSet rows)
 {
@@ -25,23 +19,6 @@ std::vector<StoredMessage> allRows(RecordSet rows)
 }
 
 } // namespace
-
-MatchFunction::MatchFunction(SqliteDb& db, const MessageCriteria& criteria) : m_db(db), m_matcher(criteria)
-{
-    const auto matches = [](sqlite3_context* context, int, sqlite3_value** argv) {
-        const auto* m = static_cast<const MessageMatcher*>(sqlite3_user_data(context));
-        sqlite3_result_int(context, m->matches(argumentText(argv[0]), argumentText(argv[1]), argumentText(argv[2]),
-                                               argumentText(argv[3]), argumentText(argv[4])));
-    };
-    if (sqlite3_create_function_v2(db.handle(), "dw_matches", 5, SQLITE_UTF8, &m_matcher, matches, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK)
-        db.fail(sqlite3_errcode(db.handle()));
-}
-
-MatchFunction::~MatchFunction()
-{
-    sqlite3_create_function_v2(m_db.handle(), "dw_matches", 5, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
 
 StoredMessage storedMessageAt(const RecordSet& rows)
 {
@@ -87,11 +64,14 @@ std::vector<StoredMessage> messagesByObjectId(const QString& storePath, const QS
 RecordSet findMessageRows(const QString& storePath, const MessageCriteria& criteria)
 {
     SqliteDb db(storePath);
-    const MatchFunction match(db, criteria);
-    return db.query(QStringLiteral(
-        "SELECT ToAddress AS Owner, * FROM Messages "
-        "WHERE dw_matches(CallerANI, FromAddress, FromDisplayName, Subject, ArrivalTime) "
-        "ORDER BY ToAddress COLLATE UNICODE_NOCASE, ArrivalTime, rowid"));
+    prepareMessageStore(db, storePath);
+    QStringList ids;
+    for (const qint64 id : searchMessageIds(db, criteria))
+        ids << QString::number(id);
+    // In the order of the search.
+    return db.query(QStringLiteral("SELECT Messages.ToAddress AS Owner, Messages.* FROM json_each(?) AS hit "
+                                   "JOIN Messages ON Messages.rowid = hit.value ORDER BY hit.key"),
+                    {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')});
 }
 
 } // namespace dw

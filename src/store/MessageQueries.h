@@ -1,6 +1,6 @@
 #pragma once
 // Reading messages back out of a message store for find and export: by owner, by object id, and by
-// search criteria across every owner (MessageMatcher's rule).
+// search criteria across every owner (store/MessageSearch.h).
 
 #include "store/MessageStore.h"
 #include "store/MessageMatcher.h"
@@ -13,21 +13,6 @@
 namespace dw {
 
 class RecordSet;
-class SqliteDb;
-
-// The criteria as the SQL function dw_matches(CallerANI, FromAddress, FromDisplayName, Subject,
-// ArrivalTime) of a connection while this lives, so the store hands over only the matching rows.
-class MatchFunction {
-public:
-    MatchFunction(SqliteDb& db, const MessageCriteria& criteria);
-    ~MatchFunction();
-    MatchFunction(const MatchFunction&) = delete;
-    MatchFunction& operator=(const MatchFunction&) = delete;
-
-private:
-    SqliteDb& m_db;
-    MessageMatcher m_matcher;
-};
 
 // The Messages row at the current record of rows read with "SELECT * FROM Messages".
 StoredMessage storedMessageAt(const RecordSet& rows);

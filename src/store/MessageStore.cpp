@@ -1,6 +1,7 @@
 #include "store/MessageStore.h"
 
 #include "store/MessageQueries.h"
+#include "store/StoreSchema.h"
 
 #include "platform/ErrorReport.h"
 
@@ -90,6 +91,8 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
           "ArrivalTime, MessageID, CallerANI, Subject, Read, PriorityUrgent, SensitivityPrivate, IsSecure) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
 {
+    // The search table's triggers are in place before the first message goes in.
+    prepareMessageStore(m_db, storePath);
 }
 
 MessageStoreWriter::~MessageStoreWriter()

@@ -7,7 +7,7 @@ namespace dw {
 
 MessageStoreReader::MessageStoreReader(const QString& storePath) : m_db(storePath)
 {
-    checkMessageStoreVersion(m_db, storePath);
+    prepareMessageStore(m_db, storePath);
 }
 
 RecordSet MessageStoreReader::owners()

@@ -1,6 +1,7 @@
 #include "store/OwnerMessageRows.h"
 
-#include "store/MessageQueries.h"
+#include "platform/TextFolding.h"
+#include "store/MessageSearch.h"
 #include "store/StoreSchema.h"
 
 #include <QHash>
@@ -29,18 +30,13 @@ QVariantList valuesAt(const SqliteStatement& rows, int fields)
     return values;
 }
 
-const QString OwnerCondition = QStringLiteral("ToAddress = ? COLLATE UNICODE_NOCASE");
-
 } // namespace
 
 OwnerMessageRows::OwnerMessageRows(const QString& storePath, const QString& ownerAddress)
     : m_db(storePath), m_owner(ownerAddress)
 {
-    checkMessageStoreVersion(m_db, storePath);
-    SqliteStatement ids = m_db.prepare(QStringLiteral("SELECT rowid FROM Messages WHERE ") + OwnerCondition +
-                                       QStringLiteral(" ORDER BY rowid"));
-    for (bool more = ids.first({ownerAddress}); more; more = ids.next())
-        m_rowIds.push_back(ids.integer(0));
+    prepareMessageStore(m_db, storePath);
+    m_rowIds = ownerMessageIds(m_db, ownerAddress);
 }
 
 void OwnerMessageRows::read(const std::vector<int>& positions, const QStringList& fields, const Take& take)
@@ -59,37 +55,33 @@ void OwnerMessageRows::read(const std::vector<int>& positions, const QStringList
         take(positionOf.value(rows.integer(0)), valuesAt(rows, int(fields.size())));
 }
 
-void OwnerMessageRows::walk(SqliteStatement& rows, const std::function<void(int position)>& at)
-{
-    // Both lists ascend; a row added since the ids were read is not in the list.
-    auto next = m_rowIds.begin();
-    for (bool more = rows.first({m_owner}); more; more = rows.next()) {
-        const qint64 id = rows.integer(0);
-        next = std::lower_bound(next, m_rowIds.end(), id);
-        if (next == m_rowIds.end()) {
-            rows.reset();
-            return;
-        }
-        if (*next == id)
-            at(int(next - m_rowIds.begin()));
-    }
-}
-
 void OwnerMessageRows::scan(const QStringList& fields, const Take& take)
 {
-    SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT rowid, %1 FROM Messages WHERE ").arg(fieldList(fields)) +
-                                        OwnerCondition + QStringLiteral(" ORDER BY rowid"));
-    walk(rows, [&](int position) { take(position, valuesAt(rows, int(fields.size()))); });
+    SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT rowid, %1 FROM Messages WHERE rowid IN (SELECT MessageRowId FROM "
+                                                       "MessageSearch JOIN MessageOwners USING (OwnerId) WHERE OwnerKey = ?) "
+                                                       "ORDER BY rowid")
+                                            .arg(fieldList(fields)));
+    // Both lists ascend; a row added since the ids were read is not in the list.
+    auto next = m_rowIds.begin();
+    for (bool more = rows.first({foldCase(m_owner)}); more && next != m_rowIds.end(); more = rows.next()) {
+        next = std::lower_bound(next, m_rowIds.end(), rows.integer(0));
+        if (next != m_rowIds.end() && *next == rows.integer(0))
+            take(int(next - m_rowIds.begin()), valuesAt(rows, int(fields.size())));
+    }
+    rows.reset();
 }
 
 std::vector<bool> OwnerMessageRows::matching(const MessageCriteria& criteria)
 {
     std::vector<bool> matches(m_rowIds.size(), false);
-    const MatchFunction match(m_db, criteria);
-    SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT rowid FROM Messages WHERE ") + OwnerCondition +
-                                        QStringLiteral(" AND dw_matches(CallerANI, FromAddress, FromDisplayName, Subject,"
-                                                       " ArrivalTime) ORDER BY rowid"));
-    walk(rows, [&](int position) { matches[size_t(position)] = true; });
+    std::vector<qint64> found = searchMessageIds(m_db, criteria, m_owner);
+    std::sort(found.begin(), found.end());
+    auto next = m_rowIds.begin();
+    for (const qint64 id : found) {
+        next = std::lower_bound(next, m_rowIds.end(), id);
+        if (next != m_rowIds.end() && *next == id)
+            matches[size_t(next - m_rowIds.begin())] = true;
+    }
     return matches;
 }
 

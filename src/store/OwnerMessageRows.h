@@ -30,13 +30,10 @@ public:
     void read(const std::vector<int>& positions, const QStringList& fields, const Take& take);
     // The fields of every message of the list, in list order.
     void scan(const QStringList& fields, const Take& take);
-    // By position: whether the message meets the criteria (MessageMatcher's rule, run in the store).
+    // By position: whether the message meets the criteria (MessageMatcher's rule, searched in the store).
     std::vector<bool> matching(const MessageCriteria& criteria);
 
 private:
-    // Steps through rows whose first column is a row id, ascending, with the position of each listed one.
-    void walk(SqliteStatement& rows, const std::function<void(int position)>& at);
-
     SqliteDb m_db;
     QString m_owner;
     std::vector<qint64> m_rowIds; // ascending: the store's order

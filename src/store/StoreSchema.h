@@ -3,6 +3,9 @@
 // their version in the file's user_version:
 //   1  Messages, Users (owners), BackupArchive and BackupArchiveMembers (the member index), and
 //      ImportCompleted (a row once the import ran to its end; stores made before it lack the table).
+//   2  adds MessageOwners and MessageSearch: every message's owner and searched fields, folded as they are
+//      compared (platform/TextFolding.h), kept by triggers on Messages. The program adds it to a store
+//      of an older version when it opens the store, from the messages already there.
 // Stores made before the version was recorded (user_version 0) hold the same tables as version 1
 // (their address indexes may fold ASCII letters only; lookups name their collation, so both serve).
 
@@ -12,9 +15,10 @@ namespace dw {
 
 class SqliteDb;
 
-inline constexpr int MessageStoreVersion = 1;
+inline constexpr int MessageStoreVersion = 2;
 
-// Throws Failure when the store was made by a newer program, whose tables this one may misread.
-void checkMessageStoreVersion(SqliteDb& db, const QString& storePath);
+// Brings a store of an older version up to this one. Throws Failure when the store was made by a
+// newer program, whose tables this one may misread, or cannot be changed.
+void prepareMessageStore(SqliteDb& db, const QString& storePath);
 
 } // namespace dw

@@ -299,19 +299,21 @@ TEST(ConnectToTARFile, AStoreThatCannotGrowCountsOnlyWhatItHolds)
     const QString tar = writeBackup(t, "nearlyfull.tar", dumpOf(messages));
     MainFormState form;
     {
-        // Room for about one batch of rows: the next one fails while it is written.
-        StoreGrowthLimit limit(600);
+        // Room for about a thousand rows: a write fails part of the way through.
+        StoreGrowthLimit limit(1400);
         openBackup(t, form, tar);
     }
-    // SQLite drops the whole batch that hit the limit: the first batch of 1,000 rows is all there is.
-    const QStringList stored = storeRows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages");
-    EXPECT_EQ(stored, QStringList{"1000"});
-    EXPECT_EQ(form.TotalMessages, 1000);
+    // What was written before the failure stays; the counts are what the store holds.
+    const int stored = storeRows(t.ctx.MessageStoreConnectString, "SELECT COUNT(*) FROM Messages").value(0).toInt();
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 2500);
+    EXPECT_EQ(form.TotalMessages, stored);
     // The full disk is the reason given, not what a commit said after it; the summary says what is there.
     ASSERT_EQ(t.dialogs.texts().size(), 2);
     EXPECT_EQ(t.dialogs.texts()[0], "The message store could not be written (database or disk is full). "
                                     "It keeps the messages stored before this happened.");
-    EXPECT_TRUE(t.dialogs.texts()[1].startsWith("1000 total messages found in backup, ")) << t.dialogs.texts()[1].toStdString();
+    EXPECT_TRUE(t.dialogs.texts()[1].startsWith(QStringLiteral("%1 total messages found in backup, ").arg(stored)))
+        << t.dialogs.texts()[1].toStdString();
     EXPECT_TRUE(storeIsSound(t.ctx.MessageStoreConnectString));
 }
 

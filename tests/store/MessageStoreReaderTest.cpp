@@ -1,6 +1,8 @@
 #include "platform/ErrorReport.h"
 #include "store/MessageStore.h"
+#include "store/MessageSearch.h"
 #include "store/MessageStoreReader.h"
+#include "store/StoreSchema.h"
 #include "store/Transaction.h"
 
 #include "TestContext.h"
@@ -25,17 +27,37 @@ QString freshStore(TestContext& t)
 
 } // namespace
 
-TEST(MessageStoreReader, OpensStoresOfThisVersionAndOlderAndRefusesNewerOnes)
+TEST(MessageStoreReader, BringsOlderStoresUpWithTheirMessagesSearchableAndRefusesNewerOnes)
 {
-    TestContext t;
-    const QString store = freshStore(t);
-    EXPECT_EQ(SqliteDb(store).query("PRAGMA user_version").value(0).toInt(), 1); // the template's version
     for (const int version : {0, 1}) {
         SCOPED_TRACE(version);
-        SqliteDb(store).exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        TestContext t;
+        const QString store = freshStore(t);
+        {
+            // Written as a program before the search table wrote them: straight into the template's tables.
+            SqliteDb db(store);
+            EXPECT_EQ(db.query("PRAGMA user_version").value(0).toInt(), 1); // the template's version
+            db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+            db.run("INSERT INTO Messages (ToAddress, MessageObjectID, ArrivalTime, CallerANI, FromDisplayName, Subject) "
+                   "VALUES ('zoë@corp.example', 'A1', '2026-03-07 09:38:50', '+1 555-0199', 'Åsa Öberg', 'Rückruf'),"
+                   " ('ann@corp.example', 'B1', '2026-03-08 10:00:00', '5551234', 'Bob', 'Hello'),"
+                   " ('ZOË@CORP.EXAMPLE', 'A2', '2026-04-01 00:00:00', NULL, NULL, NULL)");
+        }
         EXPECT_NO_THROW(MessageStoreReader{store});
+        SqliteDb db(store);
+        EXPECT_EQ(db.query("PRAGMA user_version").value(0).toInt(), MessageStoreVersion);
+        EXPECT_EQ(ownerMessageIds(db, "Zoë@Corp.Example"), (std::vector<qint64>{1, 3}));
+        EXPECT_EQ(searchMessageIds(db, {.caller = "5550199"}), std::vector<qint64>{1});
+        EXPECT_EQ(searchMessageIds(db, {.anyText = "asa oberg"}, "zoë@corp.example"), std::vector<qint64>{1});
+        EXPECT_EQ(searchMessageIds(db, {.since = QDate(2026, 3, 8), .until = QDate(2026, 3, 31)}), std::vector<qint64>{2});
+        // Messages written from now on are found as well: by owner, then arrival.
+        MessageStoreWriter(store).addMessage({"", "zoe@corp.example", "", "C1", "", "", QDateTime(QDate(2026, 3, 1), QTime(8, 0)),
+                                              "", "5550199", "", false, false, false, false});
+        EXPECT_EQ(searchMessageIds(db, {.caller = "555-0199"}), (std::vector<qint64>{4, 1}));
     }
-    SqliteDb(store).exec("PRAGMA user_version = 2");
+    TestContext t;
+    const QString store = freshStore(t);
+    SqliteDb(store).exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion + 1));
     try {
         MessageStoreReader reader(store);
         ADD_FAILURE() << "a store of a newer version was opened";

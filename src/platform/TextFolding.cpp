@@ -1,0 +1,56 @@
+#include "platform/TextFolding.h"
+
+namespace dw {
+
+namespace {
+
+bool isAscii(const QByteArray& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString foldCase(const QString& text)
+{
+    return text.toCaseFolded();
+}
+
+QString foldForMatch(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+            category != QChar::Mark_Enclosing)
+            folded.append(c);
+    }
+    return folded.toCaseFolded();
+}
+
+QString digitsOf(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits.append(c);
+    return digits;
+}
+
+QByteArray foldCaseUtf8(const QByteArray& text)
+{
+    // ASCII folds to its lower case alone.
+    return isAscii(text) ? text.toLower() : foldCase(QString::fromUtf8(text)).toUtf8();
+}
+
+QByteArray foldForMatchUtf8(const QByteArray& text)
+{
+    return isAscii(text) ? text.toLower() : foldForMatch(QString::fromUtf8(text)).toUtf8();
+}
+
+} // namespace dw

@@ -1,0 +1,22 @@
+#pragma once
+// How text is folded before it is compared: addresses without regard to letter case, searched text
+// without regard to letter case or accents. The same folds are SQL functions of every store
+// connection (SqliteDb), so what is folded in the store and what is folded here always agree.
+
+#include <QByteArray>
+#include <QString>
+
+namespace dw {
+
+// Unicode case folding: "ZOË@X.ORG" and "zoë@x.org" fold alike.
+QString foldCase(const QString& text);
+// Case folded, accents and other marks dropped: "Zoë Ångström" folds to "zoe angstrom".
+QString foldForMatch(const QString& text);
+// The digits of the text alone ("555-0199" gives "5550199").
+QString digitsOf(const QString& text);
+
+// The same on UTF-8 text, as the SQL functions fold stored values; ASCII text takes a short road.
+QByteArray foldCaseUtf8(const QByteArray& text);
+QByteArray foldForMatchUtf8(const QByteArray& text);
+
+} // namespace dw
