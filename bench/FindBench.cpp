@@ -1,13 +1,14 @@
 // dw_bench_find TEMPLATE [MESSAGES OWNERS ONE_OWNER]: a message store made from TEMPLATE
 // (EmptyMessages.mdb) with 200,000 messages over 5,000 owners, 40,000 of them for one owner (by
 // default). Times, in one run: that owner's plain message list in the grid, filter steps over it,
-// and finds across the whole store; each against the plain list's time. Run with
-// QT_QPA_PLATFORM=offscreen.
+// and finds across the whole store as the find window runs them; each against the plain list's time.
+// Run with QT_QPA_PLATFORM=offscreen.
 
 #include "BenchViews.h"
-#include "store/StoreSchema.h"
 #include "browse/MessageFilter.h"
-#include "store/MessageQueries.h"
+#include "browse/frmFindMessages.h"
+#include "platform/Grid.h"
+#include "store/StoreSchema.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -111,9 +112,14 @@ int main(int argc, char** argv)
                                                .until = QDate(2025, 3, 31)}},
         {"find subject \"ruckruf\"", {.subject = QStringLiteral("ruckruf")}},
     };
+    // As the find window runs them: the hits' ids, then the cells of the rows it shows.
+    frmFindMessages window(views.ctx, nullptr);
     for (const auto& f : finds) {
         int hits = 0;
-        const double time = seconds([&] { hits = findMessageRows(store, f.criteria).recordCount(); });
+        const double time = seconds([&] {
+            window.find(f.criteria);
+            hits = window.hits().RowCount() - 1;
+        });
         std::printf("  %-40s %6d hits           %.3f s  (%.2f x the plain list)\n", f.what, hits, time, time / plain);
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "browse/SubscriberViews.h"
 
 #include "browse/GridFill.h"
+#include "browse/MessageGridRows.h"
 #include "browse/MessageFilter.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
@@ -11,7 +12,6 @@
 #include "platform/Twips.h"
 #include "platform/WaitCursor.h"
 #include "platform/ValueText.h"
-#include "store/OwnerMessageRows.h"
 
 #include <QLabel>
 #include <QTableView>
@@ -37,123 +37,7 @@ const MessageColumn MessageColumns[14] = {
 
 namespace {
 
-// Text cells in the order they are written; the flags follow.
-const char* const TextKeys[] = {"MessageObjectID", "MessageID", "FromAddress", "FromDisplayName", "ToAddress",
-                                "ToDisplayName", "ArrivalTime", "Subject", "CallerANI"};
-const char* const FlagKeys[] = {"Read", "SensitivityPrivate", "PriorityUrgent", "IsSecure"};
-
 void ignore(const Failure&) {}
-
-// How one column of the message grid is written from a Messages row.
-struct CellRule {
-    int column;
-    int field;    // index into the fields read; -1 for the "Selected" column
-    bool checked; // check state from the field instead of text
-    bool arrival; // the stored arrival time
-};
-
-bool isDigits(QStringView text)
-{
-    for (const QChar c : text)
-        if (!c.isDigit())
-            return false;
-    return true;
-}
-
-// A stored arrival time as the grid shows a date-time ("yyyy-MM-dd HH:mm:ss", the day alone at
-// midnight), sorting as a date. The stored local text already is that form, except in the small
-// hours, where a change of clock may move it and midnight shows as the day: those, and any other
-// form, go through the conversion to a date-time, which costs a time-zone lookup.
-void writeArrivalTime(GridCell& cell, const QVariant& stored)
-{
-    const QString text = stored.toString();
-    const QStringView v(text);
-    if (text.size() == 19 && isDigits(v.mid(0, 4)) && v[4] == u'-' && isDigits(v.mid(5, 2)) && v[7] == u'-' &&
-        isDigits(v.mid(8, 2)) && v[10] == u' ' && isDigits(v.mid(11, 2)) && v[13] == u':' && isDigits(v.mid(14, 2)) &&
-        v[16] == u':' && isDigits(v.mid(17, 2)) && v.mid(11, 2) >= u"04" && v.mid(11, 2) <= u"23" &&
-        QDate::fromString(text.left(10), Qt::ISODate).isValid() && QTime::fromString(text.mid(11), Qt::ISODate).isValid()) {
-        cell.text = text;
-        cell.sortValue = text;
-        return;
-    }
-    const QDateTime when = stored.isNull() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
-    cell.text = when.isValid() ? valueText(when) : valueText(stored);
-    if (when.isValid())
-        cell.sortValue = when;
-}
-
-// The owner's messages as rows of the message grid, each cell written as a load writes it: text
-// cells with the value's own text form, flag cells with the stored boolean as check state, the
-// "Selected" column with its placeholder "xxx" and check state 0.
-class MessageGridRows : public GridRowSource, public MatchingRows {
-public:
-    MessageGridRows(const QString& storePath, const QString& ownerAddress, std::vector<CellRule> rules, int columns)
-        : m_rows(storePath, ownerAddress), m_rules(std::move(rules)), m_columns(columns)
-    {
-        for (const char* key : TextKeys)
-            m_fields << QString::fromLatin1(key);
-        for (const char* key : FlagKeys)
-            m_fields << QString::fromLatin1(key);
-    }
-    static int fieldOf(const char* key)
-    {
-        for (int i = 0; i < int(std::size(TextKeys)); ++i)
-            if (qstrcmp(TextKeys[i], key) == 0)
-                return i;
-        for (int i = 0; i < int(std::size(FlagKeys)); ++i)
-            if (qstrcmp(FlagKeys[i], key) == 0)
-                return int(std::size(TextKeys)) + i;
-        return -1;
-    }
-
-    int rowCount() const override { return m_rows.count(); }
-    void read(const std::vector<int>& positions, const Take& take) override
-    {
-        m_rows.read(positions, m_fields, [&](int position, const QVariantList& values) { take(position, cells(values, m_rules)); });
-    }
-    std::vector<bool> matching(const MessageCriteria& criteria) override { return m_rows.matching(criteria); }
-    void scan(const QList<int>& columns, const Take& take) override
-    {
-        // Only the asked columns' fields are read.
-        std::vector<CellRule> rules;
-        QStringList fields;
-        for (const CellRule& rule : m_rules) {
-            if (!columns.contains(rule.column))
-                continue;
-            rules.push_back({rule.column, rule.field < 0 ? -1 : int(fields.size()), rule.checked, rule.arrival});
-            if (rule.field >= 0)
-                fields << m_fields[rule.field];
-        }
-        if (fields.isEmpty())
-            fields << m_fields.first(); // the rows are still walked for the "Selected" column
-        m_rows.scan(fields, [&](int position, const QVariantList& values) { take(position, cells(values, rules)); });
-    }
-
-private:
-    GridRowCells cells(const QVariantList& values, const std::vector<CellRule>& rules) const
-    {
-        GridRowCells row(m_columns);
-        for (const CellRule& rule : rules) {
-            GridCell& cell = row[rule.column];
-            if (rule.field < 0) {
-                cell.text = QStringLiteral("xxx");
-                cell.checked = 0;
-            } else if (rule.checked) {
-                cell.checked = values[rule.field].toBool() ? 1 : 0;
-            } else if (rule.arrival) {
-                writeArrivalTime(cell, values[rule.field]);
-            } else {
-                cell.text = valueText(values[rule.field]);
-            }
-        }
-        return row;
-    }
-
-    OwnerMessageRows m_rows;
-    QStringList m_fields;
-    std::vector<CellRule> m_rules;
-    int m_columns;
-};
 
 void clearMessages(const SubscriberViewControls& controls)
 {
@@ -221,18 +105,20 @@ void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls)
             const int column = messages.ColumnIndexOfKey(QString::fromLatin1(key));
             if (column < 0 || column >= messages.ColumnCount())
                 throw Failure(381, QStringLiteral("Subscript out of range"));
-            rules.push_back({column, MessageGridRows::fieldOf(key), checked, qstrcmp(key, "ArrivalTime") == 0});
+            rules.push_back(checked ? CellRule{column, MessageGridRows::fieldOf(key), true, false}
+                                    : MessageGridRows::textRule(column, key));
         });
     };
-    for (const char* key : TextKeys)
+    for (const char* key : MessageTextKeys)
         rule(key, false);
     rule("Selected", true);
-    for (const char* key : FlagKeys)
+    for (const char* key : MessageFlagKeys)
         rule(key, true);
 
     std::shared_ptr<MessageGridRows> rows;
     step([&] {
-        rows = std::make_shared<MessageGridRows>(ctx.MessageStoreConnectString, address, rules, messages.ColumnCount());
+        rows = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(ctx.MessageStoreConnectString, address), rules,
+                                                 messages.ColumnCount());
     });
     if (!rows)
         return;

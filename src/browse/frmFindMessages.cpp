@@ -1,12 +1,12 @@
 #include "browse/frmFindMessages.h"
 
 #include "browse/DayBox.h"
+#include "browse/GridSorting.h"
+#include "browse/MessageGridRows.h"
 #include "platform/AppContext.h"
-#include "platform/RecordSet.h"
-#include "platform/ValueText.h"
-#include "platform/WaitCursor.h"
-#include "store/MessageQueries.h"
 #include "platform/ErrorReport.h"
+#include "platform/Grid.h"
+#include "platform/WaitCursor.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -15,22 +15,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace dw {
 
 namespace {
 
-// The columns of the hit list: the owner, then what tells the messages apart.
+// The columns of the hit list: the owner, then what tells the messages apart; the object id, hidden,
+// names the message to show.
 const struct {
     const char* field;
     const char* caption;
 } HitColumns[] = {
-    {"Owner", "Owner"},         {"ArrivalTime", "Arrival Time"}, {"FromAddress", "Sender Address"},
-    {"FromDisplayName", "Sender Name"}, {"CallerANI", "Caller ANI"}, {"Subject", "Subject"},
+    {"ToAddress", "Owner"},           {"ArrivalTime", "Arrival Time"}, {"FromAddress", "Sender Address"},
+    {"FromDisplayName", "Sender Name"}, {"CallerANI", "Caller ANI"},   {"Subject", "Subject"},
+    {"MessageObjectID", "MessageObjectID"},
 };
-constexpr int ObjectIdRole = Qt::UserRole + 1;
+constexpr int HitColumnCount = int(std::size(HitColumns));
 
 } // namespace
 
@@ -62,18 +64,17 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
     arrived->setBuddy(dateSince);
     criteria->addRow(arrived, days);
 
-    gridHits = new QTableWidget(0, int(std::size(HitColumns)), this);
+    gridHits = new QTableView(this);
     gridHits->setObjectName(QStringLiteral("gridHits"));
-    QStringList captions;
-    for (const auto& column : HitColumns)
-        captions << QLatin1String(column.caption);
-    gridHits->setHorizontalHeaderLabels(captions);
-    gridHits->verticalHeader()->hide();
-    gridHits->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridHits->setSelectionMode(QAbstractItemView::SingleSelection);
-    gridHits->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridHits->setSortingEnabled(true);
+    m_hits = std::make_unique<TableGrid>(gridHits);
+    m_hits->setColumnCount(HitColumnCount);
+    for (int c = 0; c < HitColumnCount; ++c) {
+        m_hits->setCellProperty(Grid::CellText, 0, c, QLatin1String(HitColumns[c].caption));
+        m_hits->setColumnKey(c, QLatin1String(HitColumns[c].field));
+    }
+    m_hits->setColumnHidden(m_hits->ColumnIndexOfKey(QStringLiteral("MessageObjectID")), true);
     gridHits->horizontalHeader()->setStretchLastSection(true);
+    m_sorting = new GridSorting(*m_hits);
     lblHits = new QLabel(this);
     lblHits->setObjectName(QStringLiteral("lblHits"));
 
@@ -93,13 +94,14 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
     layout->addWidget(buttons);
     resize(760, 460);
 
-    connect(cmdFind, &QPushButton::clicked, this, &frmFindMessages::find);
+    connect(cmdFind, &QPushButton::clicked, this, [this] { find(); });
     connect(cmdShow, &QPushButton::clicked, this, &frmFindMessages::showCurrent);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(gridHits, &QTableWidget::cellDoubleClicked, this, [this](int, int) { showCurrent(); });
-    connect(gridHits, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { cmdShow->setEnabled(row >= 0); });
+    m_hits->onDoubleClick = [this] { showCurrent(); };
+    m_hits->onCurrentRowChanged = [this] { cmdShow->setEnabled(m_hits->CurrentRow() >= 1); };
 }
+
+frmFindMessages::~frmFindMessages() = default;
 
 void frmFindMessages::find()
 {
@@ -109,43 +111,46 @@ void frmFindMessages::find()
     criteria.subject = txtSubject->text();
     criteria.since = dayBound(dateSince);
     criteria.until = dayBound(dateUntil);
+    find(criteria);
+}
 
-    gridHits->setSortingEnabled(false);
-    gridHits->setRowCount(0);
-    RecordSet rows;
+void frmFindMessages::find(const MessageCriteria& criteria)
+{
+    std::vector<CellRule> rules;
+    for (int c = 0; c < HitColumnCount; ++c)
+        rules.push_back(MessageGridRows::textRule(c, HitColumns[c].field));
+    std::shared_ptr<MessageGridRows> hits;
     try {
         WaitCursor busy;
-        rows = findMessageRows(m_ctx.MessageStoreConnectString, criteria);
+        // The hits' ids now, their cells as the list shows them.
+        hits = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(m_ctx.MessageStoreConnectString, criteria),
+                                                 rules, HitColumnCount);
     } catch (const Failure& failure) {
         lblHits->setText(QStringLiteral("The message store could not be read: %1").arg(failure.description()));
         return;
     }
-    gridHits->setRowCount(rows.recordCount());
-    int row = 0;
-    for (bool any = rows.moveFirst(); any && !rows.eof(); rows.moveNext(), ++row) {
-        for (int c = 0; c < int(std::size(HitColumns)); ++c) {
-            auto* item = new QTableWidgetItem(valueText(rows.value(QLatin1String(HitColumns[c].field))));
-            if (c == 0)
-                item->setData(ObjectIdRole, rows.value(QStringLiteral("MessageObjectID")));
-            gridHits->setItem(row, c, item);
-        }
+    m_sorting->forget();
+    m_hits->setRowCount(1);
+    const int count = hits->rowCount();
+    if (count > 0) {
+        m_hits->setRows(hits);
+        m_hits->FitColumns(0, HitColumnCount - 2);
     }
-    gridHits->setSortingEnabled(true);
-    gridHits->resizeColumnsToContents();
-    lblHits->setText(rows.recordCount() == 0 ? QStringLiteral("No message matches.")
-                     : rows.recordCount() == 1 ? QStringLiteral("1 message found.")
-                                               : QStringLiteral("%1 messages found.").arg(rows.recordCount()));
-    if (rows.recordCount() > 0)
-        gridHits->setCurrentCell(0, 0);
+    cmdShow->setEnabled(m_hits->CurrentRow() >= 1);
+    lblHits->setText(count == 0   ? QStringLiteral("No message matches.")
+                     : count == 1 ? QStringLiteral("1 message found.")
+                                  : QStringLiteral("%1 messages found.").arg(count));
 }
 
 void frmFindMessages::showCurrent()
 {
-    const int row = gridHits->currentRow();
-    if (row < 0 || !onChosen)
+    const int row = m_hits->CurrentRow();
+    if (row < 1 || !onChosen)
         return;
-    const QTableWidgetItem* owner = gridHits->item(row, 0);
-    onChosen(owner->text(), owner->data(ObjectIdRole).toString());
+    const auto text = [&](const char* key) {
+        return m_hits->CellProperty(Grid::CellText, row, m_hits->ColumnIndexOfKey(QLatin1String(key))).toString();
+    };
+    onChosen(text("ToAddress"), text("MessageObjectID"));
 }
 
 } // namespace dw

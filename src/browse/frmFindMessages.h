@@ -7,23 +7,30 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace dw {
 
 struct AppContext;
+struct MessageCriteria;
+class GridSorting;
+class TableGrid;
 
 class frmFindMessages : public QDialog {
 public:
     frmFindMessages(AppContext& ctx, QWidget* parent);
+    ~frmFindMessages() override;
 
     // Runs the search with what the boxes hold.
     void find();
+    // Runs the search with these criteria (what find() takes from the boxes) and lists its hits.
+    void find(const MessageCriteria& criteria);
     // Hands the hit in the current row to onChosen.
     void showCurrent();
 
@@ -36,11 +43,16 @@ public:
     QDateEdit* dateUntil;
     QPushButton* cmdFind;
     QPushButton* cmdShow;
-    QTableWidget* gridHits;
+    // The hits, read a page at a time as they are shown; sorted by a click on a column header.
+    QTableView* gridHits;
     QLabel* lblHits;
+
+    TableGrid& hits() { return *m_hits; }
 
 private:
     AppContext& m_ctx;
+    std::unique_ptr<TableGrid> m_hits;
+    GridSorting* m_sorting;
 };
 
 } // namespace dw

@@ -1,6 +1,7 @@
 #pragma once
 // The local stores (message stores, saved logins) are SQLite files. One owner of the handle; every
-// value goes in as a bound parameter.
+// value goes in as a bound parameter. Every connection knows the collation UNICODE_NOCASE and the
+// folds of platform/TextFolding.h as SQL functions (dw_fold_case, dw_fold_match, dw_digits).
 
 #include "platform/RecordSet.h"
 
@@ -23,7 +24,7 @@ QString jsonListParameter(const QStringList& values);
 
 class SqliteDb {
 public:
-    // Opens an existing file (read-write). Throws Failure when it cannot be opened.
+    // Opens an existing file (read-write), for use by this thread. Throws Failure when it cannot be opened.
     explicit SqliteDb(const QString& path);
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;

@@ -1,5 +1,6 @@
 // Sorting, filtering, finding and playing in the main window, over a real message store.
 #include "browse/MessageFilterBar.h"
+#include "browse/frmFindMessages.h"
 #include "browse/MessagePlayback.h"
 #include "platform/Grid.h"
 #include "platform/SqliteDb.h"
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTableView>
@@ -204,6 +206,49 @@ TEST_F(MessageTools, AFoundMessageIsSelectedWithItsOwner)
 
     window.messageActions().showMessage("gone@x.example", "AAAAAAAAAA04");
     EXPECT_EQ(t.dialogs.texts().value(0), "The owner gone@x.example is not in the owner list.");
+}
+
+TEST_F(MessageTools, TheFindWindowListsTheHitsOfEveryOwnerSortsThemAndHandsOverTheChosenOne)
+{
+    frmFindMessages find(t.ctx, nullptr);
+    QStringList chosen;
+    find.onChosen = [&](const QString& owner, const QString& objectId) { chosen = {owner, objectId}; };
+    const auto listed = [&] {
+        TableGrid& hits = find.hits();
+        QStringList rows;
+        for (int row = 1; row < hits.RowCount(); ++row) {
+            const auto text = [&](const char* key) {
+                return hits.CellProperty(Grid::CellText, row, hits.ColumnIndexOfKey(key)).toString();
+            };
+            rows << text("ToAddress") + " " + text("MessageObjectID").right(2) + " " + text("ArrivalTime");
+        }
+        return rows;
+    };
+    const auto search = [&](const QString& caller, const QString& from) {
+        find.txtCaller->setText(caller);
+        find.txtFrom->setText(from);
+        find.cmdFind->click();
+    };
+
+    search("555-0199", "");
+    EXPECT_EQ(listed(), (QStringList{"amy@x.example 01 2026-03-10 09:00:00", "amy@x.example 04 2026-04-01 08:00:00"}));
+    EXPECT_EQ(find.lblHits->text(), "2 messages found.");
+    const int arrival = find.hits().ColumnIndexOfKey("ArrivalTime");
+    Q_EMIT find.gridHits->horizontalHeader()->sectionClicked(arrival);
+    Q_EMIT find.gridHits->horizontalHeader()->sectionClicked(arrival);
+    EXPECT_EQ(listed(), (QStringList{"amy@x.example 04 2026-04-01 08:00:00", "amy@x.example 01 2026-03-10 09:00:00"}));
+
+    // Every owner's messages are searched; the hit keeps its owner's address as stored.
+    search("", "DAN");
+    EXPECT_EQ(listed(), QStringList{"zoë@x.example 01 2026-03-05 10:00:00"});
+    find.hits().setCurrentRow(1);
+    find.cmdShow->click();
+    EXPECT_EQ(chosen, (QStringList{"zoë@x.example", "ZZZZZZZZZZ01"}));
+
+    search("", "nobody");
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(find.lblHits->text(), "No message matches.");
+    EXPECT_FALSE(find.cmdShow->isEnabled());
 }
 
 // Playback: the audio is the restore's (part 1, beep, part 2), made without touching the work folders.

@@ -1,6 +1,6 @@
 #pragma once
-// One owner's messages read a few at a time: the row ids of all of them are kept, the fields of a
-// row are read only when asked for, so a list of any length is ready as soon as its ids are.
+// A list of messages read a few at a time: the row ids of all of them are kept, the fields of a row
+// are read only when asked for, so a list of any length is ready as soon as its ids are.
 
 #include "platform/SqliteDb.h"
 #include "store/MessageMatcher.h"
@@ -14,29 +14,35 @@
 
 namespace dw {
 
-class OwnerMessageRows {
+class MessageRows {
 public:
     // Called with a message's position in the list (from 0) and the asked fields' values, in order,
     // as stored: text as text (arrival times too, "yyyy-MM-dd HH:mm:ss" in local time), flags as numbers.
     using Take = std::function<void(int position, const QVariantList& values)>;
 
-    // The owner's messages (address without regard to letter case) in the store's order. Throws
+    // The owner's messages (address without regard to letter case) in the store's order. Both throw
     // Failure when the store cannot be read or was made by a newer program.
-    OwnerMessageRows(const QString& storePath, const QString& ownerAddress);
+    MessageRows(const QString& storePath, const QString& ownerAddress);
+    // The messages of every owner that meet the criteria, in the order of searchMessageIds.
+    MessageRows(const QString& storePath, const MessageCriteria& criteria);
 
     int count() const { return int(m_rowIds.size()); }
     // The fields (Messages column names) of the messages at these positions. A message no longer in
     // the store is left out.
     void read(const std::vector<int>& positions, const QStringList& fields, const Take& take);
-    // The fields of every message of the list, in list order.
+    // The fields of every message of the list.
     void scan(const QStringList& fields, const Take& take);
     // By position: whether the message meets the criteria (MessageMatcher's rule, searched in the store).
     std::vector<bool> matching(const MessageCriteria& criteria);
 
 private:
+    // Calls take with the fields of the messages of these ids, with the index of each id in the list.
+    void readIds(const std::vector<qint64>& ids, const QStringList& fields,
+                 const std::function<void(int index, const QVariantList& values)>& take);
+
     SqliteDb m_db;
-    QString m_owner;
-    std::vector<qint64> m_rowIds; // ascending: the store's order
+    QString m_owner; // null for a search across owners
+    std::vector<qint64> m_rowIds;
 };
 
 } // namespace dw
