@@ -53,6 +53,8 @@ int main(int argc, char** argv)
                                QStringLiteral("MARIA GARCÍA"), QStringLiteral("li wei")};
     const QStringList subjects = {QStringLiteral("Voice message"), QStringLiteral("Rückruf bitte"),
                                   QStringLiteral("Invoice question"), QStringLiteral("Été plans")};
+    QElapsedTimer writing;
+    writing.start();
     {
         QRandomGenerator random(7);
         SqliteDb db(store);
@@ -77,6 +79,8 @@ int main(int argc, char** argv)
         }
         db.exec(QStringLiteral("COMMIT"));
     }
+    std::printf("store written in %.2f s (each message through the search table's trigger, as an import writes it)\n",
+                double(writing.nsecsElapsed()) / 1e9);
 
     bench::BenchViews views(store);
     TableGrid& ownerGrid = views.ownerGrid;

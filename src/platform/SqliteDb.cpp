@@ -180,6 +180,18 @@ QString jsonListParameter(const QStringList& values)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
+QString jsonListParameter(const std::vector<qint64>& rowIds)
+{
+    QString list = QStringLiteral("[");
+    list.reserve(int(rowIds.size()) * 8 + 2);
+    for (const qint64 id : rowIds) {
+        if (list.size() > 1)
+            list += QLatin1Char(',');
+        list += QString::number(id);
+    }
+    return list + QLatin1Char(']');
+}
+
 SqliteDb::SqliteDb(const QString& path)
 {
     if (!QFile::exists(path))

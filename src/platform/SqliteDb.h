@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +22,8 @@ class SqliteStatement;
 // A list of texts bound as one parameter: the statement reads it as "(SELECT value FROM json_each(?))",
 // so a list of any length stays one bound value.
 QString jsonListParameter(const QStringList& values);
+// The same for row ids (their "key" in json_each is their index in the list).
+QString jsonListParameter(const std::vector<qint64>& rowIds);
 
 class SqliteDb {
 public:

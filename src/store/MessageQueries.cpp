@@ -65,13 +65,10 @@ RecordSet findMessageRows(const QString& storePath, const MessageCriteria& crite
 {
     SqliteDb db(storePath);
     prepareMessageStore(db, storePath);
-    QStringList ids;
-    for (const qint64 id : searchMessageIds(db, criteria))
-        ids << QString::number(id);
     // In the order of the search.
     return db.query(QStringLiteral("SELECT Messages.ToAddress AS Owner, Messages.* FROM json_each(?) AS hit "
                                    "JOIN Messages ON Messages.rowid = hit.value ORDER BY hit.key"),
-                    {QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')});
+                    {jsonListParameter(searchMessageIds(db, criteria))});
 }
 
 } // namespace dw

@@ -20,18 +20,6 @@ QString fieldList(const QStringList& fields)
     return quoted.join(QLatin1String(", "));
 }
 
-QString idList(const std::vector<qint64>& ids)
-{
-    QString list = QStringLiteral("[");
-    list.reserve(int(ids.size()) * 8 + 2);
-    for (const qint64 id : ids) {
-        if (list.size() > 1)
-            list += QLatin1Char(',');
-        list += QString::number(id);
-    }
-    return list + QLatin1Char(']');
-}
-
 } // namespace
 
 MessageRows::MessageRows(const QString& storePath, const QString& ownerAddress) : m_db(storePath), m_owner(ownerAddress)
@@ -52,7 +40,7 @@ void MessageRows::readIds(const std::vector<qint64>& ids, const QStringList& fie
     SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT wanted.key, %1 FROM json_each(?) AS wanted "
                                                        "JOIN Messages ON Messages.rowid = wanted.value")
                                             .arg(fieldList(fields)));
-    for (bool more = rows.first({idList(ids)}); more; more = rows.next()) {
+    for (bool more = rows.first({jsonListParameter(ids)}); more; more = rows.next()) {
         QVariantList values;
         values.reserve(int(fields.size()));
         for (int i = 1; i <= int(fields.size()); ++i)
