@@ -3,7 +3,6 @@
 #include "store/MessageSearch.h"
 #include "store/StoreSchema.h"
 
-
 #include <algorithm>
 
 namespace dw {
