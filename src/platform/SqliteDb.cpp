@@ -320,6 +320,12 @@ qint64 SqliteStatement::integer(int i) const
     return sqlite3_column_int64(m_statement.get(), i);
 }
 
+QByteArrayView SqliteStatement::utf8(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), i));
+    return QByteArrayView(text, sqlite3_column_bytes(m_statement.get(), i));
+}
+
 QVariant SqliteStatement::storedValue(int i) const
 {
     return readColumn(m_statement.get(), i, AdoType::VarWChar);

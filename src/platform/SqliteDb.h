@@ -5,6 +5,7 @@
 
 #include "platform/RecordSet.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -67,6 +68,8 @@ public:
     // The value as stored: text as text (dates too), integers as numbers, without the conversions
     // the declared type asks for.
     QVariant storedValue(int i) const;
+    // A text column's UTF-8 bytes, without a copy: valid until the statement steps on.
+    QByteArrayView utf8(int i) const;
     // Ends a read started by first(), so the statement holds no lock until its next use.
     void reset();
 

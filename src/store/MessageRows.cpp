@@ -1,6 +1,5 @@
 #include "store/MessageRows.h"
 
-#include "store/MessageSearch.h"
 #include "store/StoreSchema.h"
 
 #include <algorithm>
@@ -64,7 +63,9 @@ void MessageRows::scan(const QStringList& fields, const Take& take)
 std::vector<bool> MessageRows::matching(const MessageCriteria& criteria)
 {
     std::vector<bool> matches(m_rowIds.size(), false);
-    std::vector<qint64> found = searchMessageIds(m_db, criteria, m_owner);
+    if (!m_owner.isNull() && !m_searchFields)
+        m_searchFields.emplace(m_db, m_owner);
+    std::vector<qint64> found = m_searchFields ? m_searchFields->matching(criteria) : searchMessageIds(m_db, criteria);
     std::sort(found.begin(), found.end());
     // An owner's ids ascend; a search's are ordered by owner and arrival, so they are sorted first.
     std::vector<std::pair<qint64, int>> listed;

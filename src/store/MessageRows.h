@@ -4,12 +4,14 @@
 
 #include "platform/SqliteDb.h"
 #include "store/MessageMatcher.h"
+#include "store/MessageSearch.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dw {
@@ -32,7 +34,8 @@ public:
     void read(const std::vector<int>& positions, const QStringList& fields, const Take& take);
     // The fields of every message of the list.
     void scan(const QStringList& fields, const Take& take);
-    // By position: whether the message meets the criteria (MessageMatcher's rule, searched in the store).
+    // By position: whether the message meets the criteria (MessageMatcher's rule, searched in the
+    // store). An owner's searched fields are read at the first call and kept for the next ones.
     std::vector<bool> matching(const MessageCriteria& criteria);
 
 private:
@@ -43,6 +46,7 @@ private:
     SqliteDb m_db;
     QString m_owner; // null for a search across owners
     std::vector<qint64> m_rowIds;
+    std::optional<OwnerSearchFields> m_searchFields;
 };
 
 } // namespace dw

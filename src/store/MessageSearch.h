@@ -5,6 +5,7 @@
 
 #include "store/MessageMatcher.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -17,9 +18,27 @@ class SqliteDb;
 // store's order.
 std::vector<qint64> ownerMessageIds(SqliteDb& db, const QString& ownerAddress);
 
-// The row ids of the messages that meet the criteria, ordered by owner, then arrival time, then row
-// id; only the owner's messages when ownerAddress is given. Throws Failure when the store cannot be
-// read.
-std::vector<qint64> searchMessageIds(SqliteDb& db, const MessageCriteria& criteria, const QString& ownerAddress = {});
+// The row ids of the messages of every owner that meet the criteria, ordered by owner, then arrival
+// time, then row id. Throws Failure when the store cannot be read.
+std::vector<qint64> searchMessageIds(SqliteDb& db, const MessageCriteria& criteria);
+
+// The searched fields of one owner's messages, read once and then searched in memory: the filter
+// over a listed owner runs again at every key the user types.
+class OwnerSearchFields {
+public:
+    // Throws Failure when the store cannot be read.
+    OwnerSearchFields(SqliteDb& db, const QString& ownerAddress);
+    // The row ids of the owner's messages that meet the criteria, ordered by arrival time, then row id.
+    std::vector<qint64> matching(const MessageCriteria& criteria) const;
+
+private:
+    struct Message {
+        qint64 rowId;
+        qint64 arrival;
+        qsizetype end; // where its fields end in m_fields
+    };
+    std::vector<Message> m_messages;
+    QByteArray m_fields; // every message's Fields text, one after the other
+};
 
 } // namespace dw

@@ -48,7 +48,7 @@ TEST(MessageStoreReader, BringsOlderStoresUpWithTheirMessagesSearchableAndRefuse
         EXPECT_EQ(db.query("PRAGMA user_version").value(0).toInt(), MessageStoreVersion);
         EXPECT_EQ(ownerMessageIds(db, "Zoë@Corp.Example"), (std::vector<qint64>{1, 3}));
         EXPECT_EQ(searchMessageIds(db, {.caller = "5550199"}), std::vector<qint64>{1});
-        EXPECT_EQ(searchMessageIds(db, {.anyText = "asa oberg"}, "zoë@corp.example"), std::vector<qint64>{1});
+        EXPECT_EQ(OwnerSearchFields(db, "zoë@corp.example").matching({.anyText = "asa oberg"}), std::vector<qint64>{1});
         EXPECT_EQ(searchMessageIds(db, {.since = QDate(2026, 3, 8), .until = QDate(2026, 3, 31)}), std::vector<qint64>{2});
         // Messages written from now on are found as well: by owner, then arrival.
         MessageStoreWriter(store).addMessage({"", "zoe@corp.example", "", "C1", "", "", QDateTime(QDate(2026, 3, 1), QTime(8, 0)),
