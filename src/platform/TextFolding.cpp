@@ -28,7 +28,7 @@ QString foldForMatch(const QString& text)
         const QChar::Category category = c.category();
         if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
             category != QChar::Mark_Enclosing)
-            folded.append(c);
+            folded.append(c.unicode() < 0x20 ? QChar(u' ') : c);
     }
     return folded.toCaseFolded();
 }
@@ -50,7 +50,13 @@ QByteArray foldCaseUtf8(const QByteArray& text)
 
 QByteArray foldForMatchUtf8(const QByteArray& text)
 {
-    return isAscii(text) ? text.toLower() : foldForMatch(QString::fromUtf8(text)).toUtf8();
+    if (!isAscii(text))
+        return foldForMatch(QString::fromUtf8(text)).toUtf8();
+    QByteArray folded = text.toLower();
+    for (char& c : folded)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return folded;
 }
 
 } // namespace dw

@@ -10,7 +10,8 @@ namespace dw {
 
 // Unicode case folding: "ZOË@X.ORG" and "zoë@x.org" fold alike.
 QString foldCase(const QString& text);
-// Case folded, accents and other marks dropped: "Zoë Ångström" folds to "zoe angstrom".
+// Case folded, accents and other marks dropped: "Zoë Ångström" folds to "zoe angstrom". Control
+// characters become spaces (the store separates a message's folded fields by one).
 QString foldForMatch(const QString& text);
 // The digits of the text alone ("555-0199" gives "5550199").
 QString digitsOf(const QString& text);

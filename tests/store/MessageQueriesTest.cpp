@@ -26,7 +26,8 @@ StoredMessage message(const char* owner, const char* id, const char* when, const
     return m;
 }
 
-// Three owners; accented and mixed-case senders and subjects; one message on each edge of March.
+// Three owners; accented and mixed-case senders and subjects; one message on each edge of March; a
+// control character in a sender name.
 class FindAcrossOwners : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,6 +46,7 @@ protected:
                  message("ZOË@corp.example", "Z1-000000003", "2026-03-15T12:00:00", "5550100", "ZOE@X.EXAMPLE", "ZOË", "ÉTÉ plans"),
                  message("bob@corp.example", "B1-000000004", "2026-03-31T23:59:59", "", "bob@corp.example", "Bob", "Re: 50% off_sale"),
                  message("bob@corp.example", "B2-000000005", "2026-04-01T00:00:00", "anonymous", "x@y.example", "X", "After March"),
+                 message("bob@corp.example", "B3-000000006", "2026-05-02T10:00:00", "", "eve@x.example", "Eve\x1fMallory", "Fwd"),
              })
             writer.addMessage(m);
         writer.commit();
@@ -81,6 +83,8 @@ TEST_F(FindAcrossOwners, ReturnsExactlyTheMatchingMessagesWithTheirOwners)
         {"whole days of March", {.since = QDate(2026, 3, 1), .until = QDate(2026, 3, 31)},
          {"ann@corp.example A2-000000002", "bob@corp.example B1-000000004", "ZOË@corp.example Z1-000000003"}},
         {"criteria together", {.caller = "0199", .since = QDate(2026, 3, 1)}, {"ann@corp.example A2-000000002"}},
+        {"a control character is a space", {.from = "eve mallory"}, {"bob@corp.example B3-000000006"}},
+        {"and never ends the field it is in", {.subject = "mallory"}, {}},
         {"nothing matches", {.from = "nobody"}, {}},
     };
     for (const auto& c : cases) {
@@ -107,7 +111,7 @@ TEST_F(FindAcrossOwners, ReadsOwnersAndObjectIdsInArrivalOrder)
             result << m.MessageObjectID;
         return result;
     };
-    EXPECT_EQ(ids(messagesOfOwner(store, "BOB@corp.example")), (QStringList{"B1-000000004", "B2-000000005"}));
+    EXPECT_EQ(ids(messagesOfOwner(store, "BOB@corp.example")), (QStringList{"B1-000000004", "B2-000000005", "B3-000000006"}));
     EXPECT_EQ(ids(messagesOfOwner(store, "zoë@corp.example")), QStringList{"Z1-000000003"});
     EXPECT_EQ(ids(messagesByObjectId(store, {"B2-000000005", "missing-000", "A1-000000001"})),
               (QStringList{"A1-000000001", "B2-000000005"}));
