@@ -129,38 +129,41 @@ int compareFolded(void*, int size1, const void* text1, int size2, const void* te
         ascii = b[j] < 0x80;
     if (ascii)
         return size1 - size2;
-    const QString left = QString::fromUtf8(static_cast<const char*>(text1), size1).toCaseFolded();
-    const QString right = QString::fromUtf8(static_cast<const char*>(text2), size2).toCaseFolded();
+    const QString left = foldCase(QString::fromUtf8(static_cast<const char*>(text1), size1));
+    const QString right = foldCase(QString::fromUtf8(static_cast<const char*>(text2), size2));
     return left.compare(right);
 }
 
-// The folds of TextFolding as SQL functions of one text argument (NULL stays NULL), so that the
-// store's own tables and triggers fold exactly as the program does.
-template <QByteArray (*Fold)(const QByteArray&)>
-void foldFunction(sqlite3_context* context, int, sqlite3_value** argv)
+// dw_fold_case(text): an address as owners are told apart (NULL stays NULL), so that the store's own
+// tables and triggers fold exactly as the program does.
+void foldCaseFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const QByteArray folded = Fold(QByteArray::fromRawData(text, sqlite3_value_bytes(argv[0])));
+    const QByteArray folded = foldCaseUtf8(QByteArray::fromRawData(text, sqlite3_value_bytes(argv[0])));
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
-QByteArray digitsUtf8(const QByteArray& text)
+// dw_search_fields(CallerANI, FromAddress, FromDisplayName, Subject): a message's searched text (NULL
+// values count as empty).
+void searchFieldsFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    return digitsOf(QString::fromUtf8(text)).toUtf8();
+    const auto text = [&](int i) {
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+    };
+    const QByteArray fields = searchFieldsUtf8(text(0), text(1), text(2), text(3));
+    sqlite3_result_text(context, fields.constData(), int(fields.size()), SQLITE_TRANSIENT);
 }
 
 void registerFunctions(sqlite3* db)
 {
     sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &compareFolded);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(db, "dw_fold_case", 1, flags, nullptr, &foldFunction<foldCaseUtf8>, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "dw_fold_match", 1, flags, nullptr, &foldFunction<foldForMatchUtf8>, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "dw_digits", 1, flags, nullptr, &foldFunction<digitsUtf8>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "dw_fold_case", 1, flags, nullptr, &foldCaseFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "dw_search_fields", 4, flags, nullptr, &searchFieldsFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The local stores (message stores, saved logins) are SQLite files. One owner of the handle; every
 // value goes in as a bound parameter. Every connection knows the collation UNICODE_NOCASE and the
-// folds of platform/TextFolding.h as SQL functions (dw_fold_case, dw_fold_match, dw_digits).
+// folds of platform/TextFolding.h as SQL functions (dw_fold_case, dw_search_fields).
 
 #include "platform/RecordSet.h"
 

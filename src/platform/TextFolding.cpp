@@ -59,4 +59,14 @@ QByteArray foldForMatchUtf8(const QByteArray& text)
     return folded;
 }
 
+QByteArray searchFieldsUtf8(const QByteArray& caller, const QByteArray& fromAddress, const QByteArray& fromName,
+                            const QByteArray& subject)
+{
+    QByteArray fields = foldForMatchUtf8(caller);
+    for (const QByteArray& field : {digitsOf(QString::fromUtf8(caller)).toUtf8(), foldForMatchUtf8(fromAddress),
+                                    foldForMatchUtf8(fromName), foldForMatchUtf8(subject)})
+        fields.append(SearchFieldSeparator).append(field);
+    return fields;
+}
+
 } // namespace dw

@@ -20,4 +20,11 @@ QString digitsOf(const QString& text);
 QByteArray foldCaseUtf8(const QByteArray& text);
 QByteArray foldForMatchUtf8(const QByteArray& text);
 
+// A message's searched text as the store keeps it and every search reads it: the caller number
+// folded, the caller's digits, the sender address, the sender name and the subject folded, in that
+// order, separated by the unit separator (31), which folding never leaves inside a field.
+inline constexpr char SearchFieldSeparator = 31;
+QByteArray searchFieldsUtf8(const QByteArray& caller, const QByteArray& fromAddress, const QByteArray& fromName,
+                            const QByteArray& subject);
+
 } // namespace dw

@@ -2,6 +2,7 @@
 // The one rule by which find (across the store) and the message grid's filter decide whether a
 // message matches what the user typed.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -22,34 +23,32 @@ struct MessageCriteria {
     bool isEmpty() const;
 };
 
-// The criteria as they are compared: text folded (platform/TextFolding.h), the digits of text typed
-// as a phone number, days as "yyyy-MM-dd" (empty: no bound). An empty part matches everything.
-struct FoldedCriteria {
-    explicit FoldedCriteria(const MessageCriteria& criteria);
-
-    QString caller;
-    QString callerDigits;
-    QString from;
-    QString subject;
-    QString any;
-    QString anyDigits;
-    QString since;
-    QString until;
-};
-
-// The rule for values held in memory; the store applies the same rule to its folded copies
-// (store/MessageSearch.h).
+// The rule, on a message's searched text (searchFieldsUtf8, platform/TextFolding.h): the criteria's
+// text folded the same way, the digits of text typed as a phone number, days as "yyyy-MM-dd". The
+// store searches its folded copies with it (store/MessageSearch.h); rows held in memory are folded
+// when they are matched.
 class MessageMatcher {
 public:
     explicit MessageMatcher(const MessageCriteria& criteria);
     // arrivalTime: the stored "yyyy-MM-dd HH:mm:ss" text (its first ten characters are the day).
     bool matches(const QString& caller, const QString& fromAddress, const QString& fromName, const QString& subject,
                  const QString& arrivalTime) const;
+    // The text parts of the criteria alone, on a message's searched text.
+    bool fieldsMatch(const char* fields, size_t size) const;
+    bool hasText() const;
+    // The days' bounds, "yyyy-MM-dd"; empty for none.
+    const QString& since() const { return m_since; }
+    const QString& until() const { return m_until; }
 
 private:
-    bool callerMatches(const QString& caller, const QString& wanted, const QString& wantedDigits) const;
-
-    FoldedCriteria m_c;
+    QByteArray m_caller;
+    QByteArray m_callerDigits;
+    QByteArray m_from;
+    QByteArray m_subject;
+    QByteArray m_any;
+    QByteArray m_anyDigits;
+    QString m_since;
+    QString m_until;
 };
 
 } // namespace dw

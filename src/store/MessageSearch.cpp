@@ -8,77 +8,18 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <limits>
 
 namespace dw {
 
 namespace {
 
-// FoldedCriteria's text parts as UTF-8, the form in which the store holds the folded fields.
-struct Needles {
-    explicit Needles(const FoldedCriteria& c)
-        : caller(c.caller.toUtf8()), callerDigits(c.callerDigits.toUtf8()), from(c.from.toUtf8()),
-          subject(c.subject.toUtf8()), any(c.any.toUtf8()), anyDigits(c.anyDigits.toUtf8())
-    {
-    }
-    bool textless() const
-    {
-        return caller.isEmpty() && from.isEmpty() && subject.isEmpty() && any.isEmpty();
-    }
-
-    QByteArray caller, callerDigits, from, subject, any, anyDigits;
-};
-
-// One folded field of a message, a part of the search table's Fields text.
-struct Field {
-    const char* text = nullptr;
-    size_t size = 0;
-
-    bool contains(const QByteArray& part) const
-    {
-        return part.isEmpty() || memmem(text, size, part.constData(), size_t(part.size())) != nullptr;
-    }
-};
-
-constexpr int FieldCount = 5; // caller, its digits, sender address, sender name, subject
-
-bool callerMatches(const Field& caller, const Field& digits, const QByteArray& wanted, const QByteArray& wantedDigits)
-{
-    return (!wantedDigits.isEmpty() && digits.contains(wantedDigits)) || caller.contains(wanted);
-}
-
-// The text parts of the rule on a message's Fields text.
-bool fieldsMatch(const Needles& n, const char* text, size_t size)
-{
-    // Most messages hold nothing of what is looked for: one look at the whole text turns them away.
-    const Field whole{text, size};
-    const auto somewhere = [&](const QByteArray& wanted, const QByteArray& wantedDigits) {
-        return wanted.isEmpty() || whole.contains(wanted) || (!wantedDigits.isEmpty() && whole.contains(wantedDigits));
-    };
-    if (!somewhere(n.caller, n.callerDigits) || !somewhere(n.from, {}) || !somewhere(n.subject, {}) ||
-        !somewhere(n.any, n.anyDigits))
-        return false;
-    const char* const end = text + size;
-    Field f[FieldCount];
-    for (Field& field : f) {
-        const auto* separator = static_cast<const char*>(memchr(text, 31, size_t(end - text)));
-        field = {text, size_t((separator ? separator : end) - text)};
-        text = separator ? separator + 1 : end;
-    }
-    const Field &caller = f[0], &digits = f[1], &address = f[2], &name = f[3], &subject = f[4];
-    return (n.caller.isEmpty() || callerMatches(caller, digits, n.caller, n.callerDigits)) &&
-           (n.from.isEmpty() || address.contains(n.from) || name.contains(n.from)) && subject.contains(n.subject) &&
-           (n.any.isEmpty() || callerMatches(caller, digits, n.any, n.anyDigits) || address.contains(n.any) ||
-            name.contains(n.any) || subject.contains(n.any));
-}
-
 // dw_search(Fields), for a search in SQL.
 void search(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    const auto* needles = static_cast<const Needles*>(sqlite3_user_data(context));
+    const auto* matcher = static_cast<const MessageMatcher*>(sqlite3_user_data(context));
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    sqlite3_result_int(context, fieldsMatch(*needles, text, size_t(sqlite3_value_bytes(argv[0]))) ? 1 : 0);
+    sqlite3_result_int(context, matcher->fieldsMatch(text, size_t(sqlite3_value_bytes(argv[0]))) ? 1 : 0);
 }
 
 // A "yyyy-MM-dd" day's first second as the search table counts arrival times (stored local times
@@ -90,9 +31,9 @@ qint64 dayStart(const QString& day)
 
 // The arrival times (search table seconds) the criteria's days take in: [first, last).
 struct ArrivalRange {
-    explicit ArrivalRange(const FoldedCriteria& c)
-        : first(c.since.isEmpty() ? std::numeric_limits<qint64>::min() : dayStart(c.since)),
-          last(c.until.isEmpty() ? std::numeric_limits<qint64>::max() : dayStart(c.until) + 86400)
+    explicit ArrivalRange(const MessageMatcher& m)
+        : first(m.since().isEmpty() ? std::numeric_limits<qint64>::min() : dayStart(m.since())),
+          last(m.until().isEmpty() ? std::numeric_limits<qint64>::max() : dayStart(m.until()) + 86400)
     {
     }
     bool contains(qint64 arrival) const { return arrival >= first && arrival < last; }
@@ -122,15 +63,14 @@ std::vector<qint64> ownerMessageIds(SqliteDb& db, const QString& ownerAddress)
 
 std::vector<qint64> searchMessageIds(SqliteDb& db, const MessageCriteria& criteria)
 {
-    const FoldedCriteria folded(criteria);
-    const Needles needles(folded);
-    const ArrivalRange arrival(folded);
+    const MessageMatcher matcher(criteria);
+    const ArrivalRange arrival(matcher);
     QString conditions = QStringLiteral("Arrival >= ? AND Arrival < ?");
-    if (!needles.textless())
+    if (matcher.hasText())
         conditions += QStringLiteral(" AND dw_search(Fields)");
 
     // The test lives on this connection only while this search runs.
-    if (sqlite3_create_function_v2(db.handle(), "dw_search", 1, SQLITE_UTF8, const_cast<Needles*>(&needles), search,
+    if (sqlite3_create_function_v2(db.handle(), "dw_search", 1, SQLITE_UTF8, const_cast<MessageMatcher*>(&matcher), search,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
         db.fail(sqlite3_errcode(db.handle()));
     struct Unregister {
@@ -147,7 +87,7 @@ std::vector<qint64> searchMessageIds(SqliteDb& db, const MessageCriteria& criter
 OwnerSearchFields::OwnerSearchFields(SqliteDb& db, const QString& ownerAddress)
 {
     SqliteStatement rows = db.prepare(QStringLiteral("SELECT MessageRowId, Arrival, Fields FROM MessageSearch WHERE OwnerId = ") +
-                                      OwnerIdOf);
+                                      OwnerIdOf + QStringLiteral(" ORDER BY Arrival, MessageRowId"));
     m_messages.reserve(4096);
     m_fields.reserve(4096 * 64);
     for (bool more = rows.first({foldCase(ownerAddress)}); more; more = rows.next()) {
@@ -158,13 +98,12 @@ OwnerSearchFields::OwnerSearchFields(SqliteDb& db, const QString& ownerAddress)
 
 std::vector<qint64> OwnerSearchFields::matching(const MessageCriteria& criteria) const
 {
-    const FoldedCriteria folded(criteria);
-    const Needles needles(folded);
-    const ArrivalRange arrival(folded);
+    const MessageMatcher matcher(criteria);
+    const ArrivalRange arrival(matcher);
     std::vector<qint64> found;
     qsizetype start = 0;
     for (const Message& m : m_messages) {
-        if (arrival.contains(m.arrival) && fieldsMatch(needles, m_fields.constData() + start, size_t(m.end - start)))
+        if (arrival.contains(m.arrival) && matcher.fieldsMatch(m_fields.constData() + start, size_t(m.end - start)))
             found.push_back(m.rowId);
         start = m.end;
     }

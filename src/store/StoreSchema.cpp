@@ -17,8 +17,8 @@ int storeVersion(SqliteDb& db)
 // Version 2. Owners by number (MessageOwners), arrival times as seconds: small index entries, so an
 // owner's long list is read quickly. MessageSearch is sorted by owner and arrival, so a search reads
 // its hits in the order it lists them; an owner's messages by row id come from the second index.
-// An arrival time that is not a date counts as 0. Fields: the folded caller number, its digits, sender
-// address, sender name and subject, in one text, separated by the unit separator (31).
+// An arrival time that is not a date counts as 0. Fields: the message's searched text
+// (searchFieldsUtf8, platform/TextFolding.h).
 const char* const SearchTables = R"sql(
 CREATE TABLE MessageOwners (
     OwnerId  INTEGER PRIMARY KEY,
@@ -34,9 +34,7 @@ CREATE TABLE MessageSearch (
 CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId);
 CREATE VIEW MessageSearchRows AS
     SELECT MessageOwners.OwnerId, coalesce(unixepoch(ArrivalTime), 0) AS Arrival, Messages.rowid AS MessageRowId,
-           coalesce(dw_fold_match(CallerANI), '') || char(31) || coalesce(dw_digits(CallerANI), '') || char(31) ||
-           coalesce(dw_fold_match(FromAddress), '') || char(31) || coalesce(dw_fold_match(FromDisplayName), '') ||
-           char(31) || coalesce(dw_fold_match(Subject), '') AS Fields
+           dw_search_fields(CallerANI, FromAddress, FromDisplayName, Subject) AS Fields
     FROM Messages JOIN MessageOwners ON MessageOwners.OwnerKey = dw_fold_case(Messages.ToAddress);
 CREATE TRIGGER MessageSearchAdd AFTER INSERT ON Messages BEGIN
     INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
