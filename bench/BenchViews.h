@@ -23,7 +23,7 @@ inline QString benchOwnerAddress(int owner)
 // Owners 0 to owners - 1 into the store's Users table (inside the caller's transaction).
 inline void addBenchOwners(SqliteDb& db, int owners)
 {
-    SqliteStatement user = db.prepare(QStringLiteral("INSERT INTO Users VALUES (?, ?, ?)"));
+    SqliteStatement user = db.prepare(QStringLiteral("INSERT INTO Users (Alias, DisplayName, SMTPAddress) VALUES (?, ?, ?)"));
     for (int o = 0; o < owners; ++o)
         user.run({QStringLiteral("owner%1").arg(o), QStringLiteral("Owner %1").arg(o), benchOwnerAddress(o)});
 }

@@ -1,5 +1,6 @@
 -- Empty message store: one row per stored message, one row per mailbox owner.
--- The version of these tables, checked by the program that opens the store (store/StoreSchema.h).
+-- The version of these tables, checked by the program that opens the store and brought up to its own
+-- (store/StoreSchema.h).
 PRAGMA user_version = 1;
 
 CREATE TABLE Messages (
@@ -18,17 +19,13 @@ CREATE TABLE Messages (
     SensitivityPrivate BOOLEAN,
     IsSecure           BOOLEAN
 );
--- Addresses are matched after Unicode case folding (UNICODE_NOCASE, registered by the program on every
--- connection): zoë@x.org and ZOË@X.ORG are one owner.
-CREATE INDEX MessagesByToAddress ON Messages (ToAddress COLLATE UNICODE_NOCASE);
-
 CREATE TABLE Users (
     Alias       TEXT,
     DisplayName TEXT,
     SMTPAddress TEXT NOT NULL
 );
--- Owners are looked up by address without regard to letter case.
-CREATE UNIQUE INDEX UsersBySMTPAddress ON Users (SMTPAddress COLLATE UNICODE_NOCASE);
+-- The program adds what it finds owners and their messages by (a folded address key, the search
+-- tables) when it first opens the store: every index there is a plain one, so any SQLite reads it.
 
 -- The backup whose members are listed in BackupArchiveMembers: at most one row, written together with
 -- the members by a full scan of an uncompressed backup. The list is trusted only while the file still

@@ -25,10 +25,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", argv[2]);
         return 1;
     }
-    // The schema's indexes name the program's address collation. The template's tables are empty, so
-    // no comparison is ever made here: the name only has to be known.
-    sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr,
-                             [](void*, int, const void*, int, const void*) { return 0; });
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {

@@ -26,7 +26,9 @@ QStringList extractMessageParts(const BackupAudioSource& source, const QString& 
     archive.setOption(1);
     archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
     archive.setMemberIndex(memberIndexOf(source.storePath));
-    if (archive.extract(source.backupTarPath) < 1)
+    const int count = archive.extract(source.backupTarPath);
+    // Of a damaged backup only a message whose files were all read whole is played or exported.
+    if (count < 1 || (archive.damage() && damageReachesMessage(*archive.damage(), count)))
         return {};
     QStringList parts;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))

@@ -105,6 +105,7 @@ public:
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }
     QStringList blocked() const { return m_blocked; }
+    QStringList skipped() const { return m_skipped; }
     QString cutMember() const { return m_cut; }
     QStringList written() const
     {
@@ -163,6 +164,7 @@ public:
             ::unlinkat(m_dir.get(), name.c_str(), 0);
         m_written.clear();
         m_blocked.clear();
+        m_skipped.clear();
         m_cut.clear();
     }
 
@@ -207,6 +209,9 @@ private:
             return fd;
         if (errno == EEXIST)
             m_blocked.append(QFile::decodeName(bare.c_str()));
+        else if (errno == ENAMETOOLONG || errno == EILSEQ || errno == EINVAL)
+            // The name, not the disk: the other members can still be written.
+            m_skipped.append(QStringLiteral("%1 (%2)").arg(QFile::decodeName(bare.c_str()), systemError(errno)));
         else
             m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(errno));
         return -1;
@@ -218,6 +223,7 @@ private:
     std::set<std::string> m_written;
     QString m_error;
     QStringList m_blocked;
+    QStringList m_skipped;
     QString m_cut;
 };
 
@@ -296,6 +302,7 @@ int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, Out
     int count = 0;
     int rc = ARCHIVE_FATAL;
     QString lastMember;
+    bool lastMatched = false;
     bool anyMember = false;
     archive_entry* entry = nullptr;
     while (opened && ((rc = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN)) {
@@ -304,7 +311,8 @@ int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, Out
         anyMember = true;
         if (stamp)
             members.push_back({lastMember, archive_read_header_position(a.get()), archive_entry_size(entry)});
-        if (matches(glob, entry) && out.write(a.get(), entry))
+        lastMatched = matches(glob, entry);
+        if (lastMatched && out.write(a.get(), entry))
             ++count;
         if (out.failed())
             return count;
@@ -314,7 +322,8 @@ int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, Out
         const char* reason = archive_error_string(a.get());
         const qint64 size = QFileInfo(tarPath).size();
         damage = ArchiveDamage{reason ? QString::fromUtf8(reason) : QStringLiteral("unreadable archive data"),
-                               std::min<qint64>(archive_filter_bytes(a.get(), -1), size), size, lastMember, out.cutMember()};
+                               std::min<qint64>(archive_filter_bytes(a.get(), -1), size), size, lastMember, out.cutMember(),
+                               lastMatched};
     }
     if (index) {
         const bool indexable = stamp && rc == ARCHIVE_EOF && archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE;
@@ -338,22 +347,35 @@ QString damagedBackupText(const ArchiveDamage& damage)
         .arg(damage.lastMember);
 }
 
+bool damageReachesMessage(const ArchiveDamage& damage, int written)
+{
+    return written < 1 || !damage.cutMember.isEmpty() || damage.lastMemberMatched;
+}
+
 QString ArchiveExtractor::problem() const
 {
-    if (!m_error.isEmpty() || m_blocked.isEmpty())
+    if (!m_error.isEmpty())
         return m_error;
-    QStringList paths;
-    for (const QString& name : m_blocked)
-        paths.append(m_folder + QLatin1Char('/') + name);
-    return paths.join(QStringLiteral(", "))
-         + QStringLiteral(": a file that cannot be removed (read-only, or not a plain file) is in the way, so the "
-                          "member of that name was not extracted");
+    QStringList reports;
+    if (!m_blocked.isEmpty()) {
+        QStringList paths;
+        for (const QString& name : m_blocked)
+            paths.append(m_folder + QLatin1Char('/') + name);
+        reports.append(paths.join(QStringLiteral(", "))
+                       + QStringLiteral(": a file that cannot be removed (read-only, or not a plain file) is in the way, "
+                                        "so the member of that name was not extracted"));
+    }
+    if (!m_skipped.isEmpty())
+        reports.append(QStringLiteral("no file can be made in %1 under the name of %2, so that member was not extracted")
+                           .arg(m_folder, m_skipped.join(QStringLiteral(", "))));
+    return reports.join(QStringLiteral("; "));
 }
 
 int ArchiveExtractor::extract(const QString& tarPath)
 {
     m_error.clear();
     m_blocked.clear();
+    m_skipped.clear();
     m_damage.reset();
     m_extracted.clear();
     if (m_option != 1)
@@ -374,6 +396,7 @@ int ArchiveExtractor::extract(const QString& tarPath)
     else if (out.isOpen())
         count = scan(m_index.get(), tarPath, m_pattern, out, m_damage);
     m_blocked = out.blocked();
+    m_skipped = out.skipped();
     if (out.failed()) {
         out.removeWritten();
         m_error = out.error();
@@ -398,15 +421,19 @@ ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPa
     archive.extract(tarPath);
     result.files = archive.extractedFiles();
     result.problem = archive.problem();
-    if (const std::optional<ArchiveDamage> damage = archive.damage()) {
+    const std::optional<ArchiveDamage> damage = archive.damage();
+    if (damage && damageReachesMessage(*damage, int(result.files.size()))) {
         // Half a recording must never pass for the message's audio.
+        QString reach = QStringLiteral("Files of message %1 may lie past it and could not be read.").arg(objectId);
         if (!damage->cutMember.isEmpty()) {
             const QString cut = folder + QLatin1Char('/') + damage->cutMember;
             QFile::remove(cut);
             result.files.removeOne(cut);
+            reach = QStringLiteral("The file %1 of message %2 was cut short there and is not extracted.")
+                        .arg(damage->cutMember, objectId);
         }
         if (result.problem.isEmpty())
-            result.problem = damagedBackupText(*damage);
+            result.problem = damagedBackupText(*damage) + QLatin1Char(' ') + reach;
     }
     result.count = int(result.files.size());
     return result;

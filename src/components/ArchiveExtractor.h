@@ -21,10 +21,17 @@ struct ArchiveDamage {
     qint64 archiveSize = 0;
     QString lastMember;    // full name of the last member whose header could be read
     QString cutMember;     // bare name of an extracted member whose data was cut short; empty when none
+    bool lastMemberMatched = false; // whether the last member read matched the pattern
 };
 
 // "The backup file is damaged (reason): reading it stopped at byte … of …, last member read: …."
 QString damagedBackupText(const ArchiveDamage& damage);
+
+// Whether the damage leaves one message's files (the members of one pattern, written count of
+// them) incomplete: one of them was cut short, or the break came before any of them or right after
+// one of them, so that its further files may lie past it. Members read whole before the break of
+// another member are the message's whole.
+bool damageReachesMessage(const ArchiveDamage& damage, int written);
 
 class ArchiveExtractor {
 public:
@@ -51,8 +58,11 @@ public:
     // else there (a read-only file, a link) blocks that member (blocked()). Of several members with
     // the same bare name the first is written and the others are skipped. A member cut short by a
     // damaged archive keeps what could be read and is named in damage().
-    // A member that does not fit into the free space of the folder's file system, or a write that
-    // fails or falls short, ends the extraction as a failure (error()): nothing it wrote stays.
+    // A member whose file cannot be created under its name (too long for the file system, or a name
+    // it refuses) is skipped and named in skipped(); the others are written. A member that does not
+    // fit into the free space of the folder's file system, or a write that fails or falls short (a
+    // full disk, a quota, an I/O error), ends the extraction as a failure (error()): nothing it wrote
+    // stays.
     int extract(const QString& tarPath);
 
     // Why the last extract failed (e.g. "…/TempTAR/tbl_BodyPart.data: No space left on device");
@@ -60,7 +70,9 @@ public:
     QString error() const { return m_error; }
     // Bare names of the matching members that a leftover file in the folder kept out.
     QStringList blocked() const { return m_blocked; }
-    // error() or, when there was none, a report of the blocked members; empty when neither.
+    // "name: reason" of each matching member whose file could not be created.
+    QStringList skipped() const { return m_skipped; }
+    // error() or, when there was none, a report of the blocked and skipped members; empty when none.
     QString problem() const;
     // Set when reading the archive ended in an error rather than at its end.
     std::optional<ArchiveDamage> damage() const { return m_damage; }
@@ -75,6 +87,7 @@ private:
     std::function<void(qint64, qint64)> m_progress;
     QString m_error;
     QStringList m_blocked;
+    QStringList m_skipped;
     std::optional<ArchiveDamage> m_damage;
     QStringList m_extracted;
 };
@@ -85,8 +98,9 @@ struct ExtractedMessage {
     QString folder;
     QStringList files; // complete files written by this extraction, sorted by name
     int count = 0;     // files.size()
-    // Why files of the message may be missing: a failed extraction, a leftover in the way, or a backup
-    // so damaged that later members could not be read (a member cut short is removed). Empty when none.
+    // Why files of the message may be missing: a failed extraction, a leftover in the way, a member
+    // that cannot be created, or a backup damaged where it reaches the message's files (a member cut
+    // short is removed). Empty when none: a damage elsewhere in the backup leaves the message whole.
     QString problem;
 };
 ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPath, const QString& objectId,

@@ -27,6 +27,15 @@ bool isEscaped(const char* data, qsizetype start, qsizetype pos)
     return run % 2 == 1;
 }
 
+// True when the line feed at lineFeed is escaped: a CR right before it belongs to the line end, so a
+// dump written with CR LF line ends escapes a line break as "\" CR LF.
+bool isLineBreakEscaped(const char* data, qsizetype start, qsizetype lineFeed)
+{
+    if (lineFeed > start && data[lineFeed - 1] == '\r')
+        --lineFeed;
+    return isEscaped(data, start, lineFeed);
+}
+
 // Whether the decoded text so far ends with an empty line (the end of the header block).
 bool endsHeaderBlock(const char* text, qsizetype length)
 {
@@ -96,10 +105,12 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
         i = next;
         if (i >= size || data[i] == '|' || written >= MaxHeaderBlock)
             break;
-        // A backslash: the next byte is data; a lone backslash at the end stays as it is.
-        const char escaped = (i + 1 < size) ? data[i + 1] : '\\';
+        // A backslash: the next byte is data (an escaped CR LF line end is a line feed, like "\" LF); a
+        // lone backslash at the end stays as it is.
+        const bool lineEnd = i + 2 < size && data[i + 1] == '\r' && data[i + 2] == '\n';
+        const char escaped = lineEnd ? '\n' : (i + 1 < size) ? data[i + 1] : '\\';
         out[written++] = escaped;
-        i += 2;
+        i += lineEnd ? 3 : 2;
         if (escaped == '\n' && endsHeaderBlock(out, written))
             headerDone = true;
         if (headerDone && written > 10)
@@ -162,7 +173,7 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
                 }
                 const qsizetype lineFeed = static_cast<const char*>(found) - data;
                 scanFrom = lineFeed + 1;
-                if (isEscaped(data, recordStart, lineFeed))
+                if (isLineBreakEscaped(data, recordStart, lineFeed))
                     continue; // the line break belongs to the data
                 qsizetype end = lineFeed;
                 if (end > recordStart && data[end - 1] == '\r')

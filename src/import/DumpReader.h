@@ -1,9 +1,10 @@
 #pragma once
 // The body-part dump (tbl_BodyPart.data): one record per logical line, fields separated by "|",
 // field 11 holding a complete MIME message. Backslash escapes the next character: "\|" is a "|" in a
-// field, "\\" a backslash, and a backslash right before the line feed keeps the line break in the data
-// (so CR "\" LF in the dump is CR LF in the message). A record ends at a line feed that is not escaped;
-// a CR right before it belongs to the line end.
+// field, "\\" a backslash, and a backslash right before the line end keeps the line break in the data
+// (so CR "\" LF in the dump is CR LF in the message). A line ends at a line feed; a CR right before it
+// belongs to the line end, escaped or not, so a dump written with CR LF line ends (CR "\" CR LF for a
+// break in the data) reads as the same records. A record ends at a line end that is not escaped.
 
 #include <QByteArrayView>
 

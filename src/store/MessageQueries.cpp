@@ -2,6 +2,7 @@
 
 #include "platform/RecordSet.h"
 #include "platform/SqliteDb.h"
+#include "platform/TextFolding.h"
 #include "store/MessageSearch.h"
 #include "store/StoreSchema.h"
 
@@ -47,9 +48,9 @@ StoredMessage storedMessageAt(const RecordSet& rows)
 
 std::vector<StoredMessage> messagesOfOwner(const QString& storePath, const QString& ownerAddress)
 {
-    return allRows(SqliteDb(storePath).query(
-        QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE ORDER BY ArrivalTime, rowid"),
-        {ownerAddress}));
+    SqliteDb db(storePath);
+    prepareMessageStore(db, storePath);
+    return allRows(db.query(ownerMessagesQuery(QStringLiteral("Messages.ArrivalTime, Messages.rowid")), {foldCase(ownerAddress)}));
 }
 
 std::vector<StoredMessage> messagesByObjectId(const QString& storePath, const QStringList& objectIds)

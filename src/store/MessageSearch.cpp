@@ -61,6 +61,12 @@ std::vector<qint64> ownerMessageIds(SqliteDb& db, const QString& ownerAddress)
     return ids(rows, {foldCase(ownerAddress)});
 }
 
+QString ownerMessagesQuery(const QString& orderBy)
+{
+    return QStringLiteral("SELECT Messages.* FROM MessageSearch JOIN Messages ON Messages.rowid = MessageSearch.MessageRowId "
+                          "WHERE MessageSearch.OwnerId = ") + OwnerIdOf + QStringLiteral(" ORDER BY ") + orderBy;
+}
+
 std::vector<qint64> searchMessageIds(SqliteDb& db, const MessageCriteria& criteria)
 {
     const MessageMatcher matcher(criteria);

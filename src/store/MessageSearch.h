@@ -18,6 +18,11 @@ class SqliteDb;
 // store's order.
 std::vector<qint64> ownerMessageIds(SqliteDb& db, const QString& ownerAddress);
 
+// A query of every column of an owner's Messages rows in the given order (SQL, such as
+// "Messages.rowid"); bind the owner's address folded (foldCase). It needs nothing but plain SQLite
+// from the store's indexes.
+QString ownerMessagesQuery(const QString& orderBy);
+
 // The row ids of the messages of every owner that meet the criteria, ordered by owner, then arrival
 // time, then row id. Throws Failure when the store cannot be read.
 std::vector<qint64> searchMessageIds(SqliteDb& db, const MessageCriteria& criteria);

@@ -22,6 +22,14 @@ QString storeErrorText(const Failure& failure)
                           QStringLiteral("modSonaraMessages"));
 }
 
+// Brings the store up to this version first: the search table's triggers and the owners' key are in
+// place before the first row goes in, and the statements name the current tables.
+SqliteStatement findUserStatement(SqliteDb& db, const QString& storePath)
+{
+    prepareMessageStore(db, storePath);
+    return db.prepare(QStringLiteral("SELECT 1 FROM Users WHERE SMTPAddressKey = dw_fold_case(?)"));
+}
+
 } // namespace
 
 std::optional<StoredMessage> findStoredMessage(const QString& storePath, const QString& objectId)
@@ -84,15 +92,13 @@ bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QString
 
 MessageStoreWriter::MessageStoreWriter(const QString& storePath)
     : m_db(storePath),
-      m_findUser(m_db.prepare(QStringLiteral("SELECT 1 FROM Users WHERE SMTPAddress = ? COLLATE UNICODE_NOCASE"))),
+      m_findUser(findUserStatement(m_db, storePath)),
       m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
       m_addMessage(m_db.prepare(QStringLiteral(
           "INSERT INTO Messages (ToAlias, ToAddress, ToDisplayName, MessageObjectID, FromAddress, FromDisplayName, "
           "ArrivalTime, MessageID, CallerANI, Subject, Read, PriorityUrgent, SensitivityPrivate, IsSecure) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
 {
-    // The search table's triggers are in place before the first message goes in.
-    prepareMessageStore(m_db, storePath);
 }
 
 MessageStoreWriter::~MessageStoreWriter()

@@ -1,6 +1,8 @@
 #include "store/MessageStoreReader.h"
 
+#include "platform/TextFolding.h"
 #include "store/MessageQueries.h"
+#include "store/MessageSearch.h"
 #include "store/StoreSchema.h"
 
 namespace dw {
@@ -17,7 +19,7 @@ RecordSet MessageStoreReader::owners()
 
 RecordSet MessageStoreReader::messagesOf(const QString& ownerAddress)
 {
-    return m_db.query(QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE"), {ownerAddress});
+    return m_db.query(ownerMessagesQuery(QStringLiteral("Messages.rowid")), {foldCase(ownerAddress)});
 }
 
 double MessageStoreReader::messageCount()

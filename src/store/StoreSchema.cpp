@@ -14,11 +14,17 @@ int storeVersion(SqliteDb& db)
     return version.moveFirst() ? version.value(0).toInt() : 0;
 }
 
+// Every message's row of MessageSearch (see SearchTables), for filling the table and for the triggers.
+const char* const SearchRows =
+    "SELECT MessageOwners.OwnerId, coalesce(unixepoch(ArrivalTime), 0), Messages.rowid,"
+    " dw_search_fields(CallerANI, FromAddress, FromDisplayName, Subject)"
+    " FROM Messages JOIN MessageOwners ON MessageOwners.OwnerKey = dw_fold_case(Messages.ToAddress)";
+
 // Version 2. Owners by number (MessageOwners), arrival times as seconds: small index entries, so an
 // owner's long list is read quickly. MessageSearch is sorted by owner and arrival, so a search reads
 // its hits in the order it lists them; an owner's messages by row id come from the second index.
 // An arrival time that is not a date counts as 0. Fields: the message's searched text
-// (searchFieldsUtf8, platform/TextFolding.h).
+// (searchFieldsUtf8, platform/TextFolding.h). The triggers come with version 3.
 const char* const SearchTables = R"sql(
 CREATE TABLE MessageOwners (
     OwnerId  INTEGER PRIMARY KEY,
@@ -32,13 +38,36 @@ CREATE TABLE MessageSearch (
     PRIMARY KEY (OwnerId, Arrival, MessageRowId)
 ) WITHOUT ROWID;
 CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId);
-CREATE VIEW MessageSearchRows AS
-    SELECT MessageOwners.OwnerId, coalesce(unixepoch(ArrivalTime), 0) AS Arrival, Messages.rowid AS MessageRowId,
-           dw_search_fields(CallerANI, FromAddress, FromDisplayName, Subject) AS Fields
-    FROM Messages JOIN MessageOwners ON MessageOwners.OwnerKey = dw_fold_case(Messages.ToAddress);
+INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) FROM Messages;
+INSERT INTO MessageSearch %1;
+)sql";
+
+// Version 3: nothing a plain SQLite lacks is needed to read the store. The address indexes of earlier
+// versions named the program's own collation, and a view its own functions; every tool without them
+// failed on ordinary queries ("no such collation sequence"). Owners are now looked up by a folded key
+// column (Users.SMTPAddressKey, dw_fold_case) under a plain unique index, and an owner's messages
+// through MessageOwners and MessageSearch. The key is written by a trigger, so every writer keeps it;
+// of the rows an earlier version let in for one folded address, only the first gets it.
+const char* const OwnerKeys = R"sql(
+DROP INDEX IF EXISTS MessagesByToAddress;
+DROP INDEX IF EXISTS UsersBySMTPAddress;
+DROP TRIGGER IF EXISTS MessageSearchAdd;
+DROP TRIGGER IF EXISTS MessageSearchRemove;
+DROP TRIGGER IF EXISTS MessageSearchChange;
+DROP VIEW IF EXISTS MessageSearchRows;
+ALTER TABLE Users ADD COLUMN SMTPAddressKey TEXT;
+UPDATE Users SET SMTPAddressKey = dw_fold_case(SMTPAddress)
+    WHERE rowid IN (SELECT min(rowid) FROM Users GROUP BY dw_fold_case(SMTPAddress));
+CREATE UNIQUE INDEX UsersBySMTPAddressKey ON Users (SMTPAddressKey);
+CREATE TRIGGER UsersKeyAdd AFTER INSERT ON Users BEGIN
+    UPDATE Users SET SMTPAddressKey = dw_fold_case(NEW.SMTPAddress) WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER UsersKeyChange AFTER UPDATE OF SMTPAddress ON Users BEGIN
+    UPDATE Users SET SMTPAddressKey = dw_fold_case(NEW.SMTPAddress) WHERE rowid = NEW.rowid;
+END;
 CREATE TRIGGER MessageSearchAdd AFTER INSERT ON Messages BEGIN
     INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
-    INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId = NEW.rowid;
+    INSERT INTO MessageSearch %1 WHERE Messages.rowid = NEW.rowid;
 END;
 CREATE TRIGGER MessageSearchRemove AFTER DELETE ON Messages BEGIN
     DELETE FROM MessageSearch WHERE OwnerId = (SELECT OwnerId FROM MessageOwners WHERE OwnerKey = dw_fold_case(OLD.ToAddress))
@@ -48,10 +77,8 @@ CREATE TRIGGER MessageSearchChange AFTER UPDATE ON Messages BEGIN
     DELETE FROM MessageSearch WHERE OwnerId = (SELECT OwnerId FROM MessageOwners WHERE OwnerKey = dw_fold_case(OLD.ToAddress))
                                 AND MessageRowId = OLD.rowid;
     INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
-    INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId = NEW.rowid;
+    INSERT INTO MessageSearch %1 WHERE Messages.rowid = NEW.rowid;
 END;
-INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) FROM Messages;
-INSERT INTO MessageSearch SELECT * FROM MessageSearchRows;
 )sql";
 
 } // namespace
@@ -69,9 +96,12 @@ void prepareMessageStore(SqliteDb& db, const QString& storePath)
         return;
     // Another program may be bringing it up at the same time: look again under the write lock.
     Transaction upgrade(db, Transaction::Kind::Immediate);
-    if (check() == MessageStoreVersion)
+    const int version = check();
+    if (version == MessageStoreVersion)
         return;
-    db.exec(QString::fromLatin1(SearchTables));
+    if (version < 2)
+        db.exec(QString::fromLatin1(SearchTables).arg(QLatin1String(SearchRows)));
+    db.exec(QString::fromLatin1(OwnerKeys).arg(QLatin1String(SearchRows)));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));
     upgrade.commit();
 }

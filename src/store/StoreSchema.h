@@ -4,10 +4,14 @@
 //   1  Messages, Users (owners), BackupArchive and BackupArchiveMembers (the member index), and
 //      ImportCompleted (a row once the import ran to its end; stores made before it lack the table).
 //   2  adds MessageOwners and MessageSearch: every message's owner and searched fields, folded as they are
-//      compared (platform/TextFolding.h), kept by triggers on Messages. The program adds it to a store
-//      of an older version when it opens the store, from the messages already there.
-// Stores made before the version was recorded (user_version 0) hold the same tables as version 1
-// (their address indexes may fold ASCII letters only; lookups name their collation, so both serve).
+//      compared (platform/TextFolding.h), kept by triggers on Messages.
+//   3  any SQLite reads every table: no index names the program's own collation, no view its own
+//      functions. Users.SMTPAddressKey (the address folded, kept by triggers) under a plain unique
+//      index finds an owner; MessageOwners and MessageSearch find an owner's messages.
+// The program brings a store of an older version up to this one when it opens it, from the rows
+// already there; the template is at version 1. Stores made before the version was recorded
+// (user_version 0) hold the same tables as version 1. Stores of versions 0 to 2 carry address indexes
+// in the collation UNICODE_NOCASE (0: possibly in NOCASE), which the upgrade drops.
 
 #include <QString>
 
@@ -15,7 +19,7 @@ namespace dw {
 
 class SqliteDb;
 
-inline constexpr int MessageStoreVersion = 2;
+inline constexpr int MessageStoreVersion = 3;
 
 // Brings a store of an older version up to this one. Throws Failure when the store was made by a
 // newer program, whose tables this one may misread, or cannot be changed.

@@ -135,15 +135,15 @@ TEST(SubscriberViews, FillListsOwnersAndTheFirstOwnersMessagesWithEveryField)
 
 TEST(SubscriberViews, AnOwnersMessagesInEveryLetterCaseOfItsAddress)
 {
-    // Stores made before addresses were folded beyond A-Z keep their indexes and still open.
+    // Stores made before addresses were folded beyond A-Z (and before the version was recorded) still open.
     for (const bool olderStore : {false, true}) {
         SCOPED_TRACE(olderStore ? "older store" : "store from the template");
         ViewsFixture f;
         if (olderStore)
             SqliteDb(f.storePath)
-                .exec("DROP INDEX MessagesByToAddress; DROP INDEX UsersBySMTPAddress;"
-                      "CREATE INDEX MessagesByToAddress ON Messages (ToAddress COLLATE NOCASE);"
-                      "CREATE UNIQUE INDEX UsersBySMTPAddress ON Users (SMTPAddress COLLATE NOCASE);");
+                .exec("CREATE INDEX MessagesByToAddress ON Messages (ToAddress COLLATE NOCASE);"
+                      "CREATE UNIQUE INDEX UsersBySMTPAddress ON Users (SMTPAddress COLLATE NOCASE);"
+                      "PRAGMA user_version = 0;");
         f.addOwner("zoe", "zo\u00EB.\u00C5berg@x.example");
         f.addMessage({"zo\u00EB.\u00C5berg@x.example", "ZZZZZZZZZZ01", "small"});
         f.addMessage({"other@x.example", "OOOOOOOOOO01", "other"});

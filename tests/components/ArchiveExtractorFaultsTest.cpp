@@ -248,6 +248,80 @@ TEST_F(ArchiveExtractorFaults, AMessagesFileCutShortIsNeverTakenForTheMessage)
     EXPECT_EQ(extracted.files, QStringList{work() + "/0000000001AAAA_1.wav"});
     EXPECT_EQ(entries(work()), QStringList{"0000000001AAAA_1.wav"});
     EXPECT_TRUE(extracted.problem.startsWith("The backup file is damaged (")) << extracted.problem.toStdString();
+    EXPECT_TRUE(extracted.problem.endsWith(" The file 0000000001AAAA_2.wav of message 0000000001AAAA was cut short there "
+                                           "and is not extracted."))
+        << extracted.problem.toStdString();
+}
+
+TEST_F(ArchiveExtractorFaults, ADamagedBackupRefusesOnlyTheMessagesItReaches)
+{
+    // Audio, then the dump, then one more message: cut inside the dump, or stopped by a bad header
+    // right after a message's member.
+    const QByteArray dump(20000, 'd');
+    writeTar(tar(), {{"m/0000000001AAAA_1.wav", QByteArray(3000, 'a')}, {"m/0000000001AAAA_2.wav", QByteArray(1000, 'b')},
+                     {"m/0000000002BBBB_1.wav", QByteArray(2000, 'c')}, {"export/tbl_BodyPart.data", dump},
+                     {"m/0000000003CCCC_1.wav", QByteArray(500, 'e')}},
+             TarFormat::Ustar);
+    const QByteArray whole = fileContent(tar());
+    const qsizetype dumpHeader = 512 + 3072 + 512 + 1024 + 512 + 2048;
+    QByteArray badHeader = whole;
+    badHeader[dumpHeader + 148] = 'x'; // the dump's header: the scan stops right after BBBB's file
+    const QString past = "Files of message %1 may lie past it and could not be read.";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* objectId;
+        QStringList files;
+        QString refusal; // how the problem ends; empty: no problem
+    } cases[] = {
+        {"cut in the dump: a message read before", whole.left(dumpHeader + 512 + 7000), "0000000001AAAA",
+         {"0000000001AAAA_1.wav", "0000000001AAAA_2.wav"}, ""},
+        {"cut in the dump: the message right before it", whole.left(dumpHeader + 512 + 7000), "0000000002BBBB",
+         {"0000000002BBBB_1.wav"}, ""},
+        {"cut in the dump: a message past the break", whole.left(dumpHeader + 512 + 7000), "0000000003CCCC", {},
+         past.arg("0000000003CCCC")},
+        {"stopped right after the message's member", badHeader, "0000000002BBBB", {"0000000002BBBB_1.wav"},
+         past.arg("0000000002BBBB")},
+        {"stopped after another message's member", badHeader, "0000000001AAAA",
+         {"0000000001AAAA_1.wav", "0000000001AAAA_2.wav"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tar(), c.bytes);
+        const ExtractedMessage extracted = extractMessageFiles(work(), tar(), c.objectId, {});
+        EXPECT_EQ(entries(work()), c.files);
+        EXPECT_EQ(extracted.count, c.files.size());
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(extracted.problem, "");
+        } else {
+            EXPECT_TRUE(extracted.problem.startsWith("The backup file is damaged (")) << extracted.problem.toStdString();
+            EXPECT_TRUE(extracted.problem.endsWith(c.refusal)) << extracted.problem.toStdString();
+        }
+    }
+}
+
+TEST_F(ArchiveExtractorFaults, AMemberWhoseFileCannotBeCreatedIsSkippedAndNamed)
+{
+    // A bare name of 300 bytes: more than any common file system takes.
+    const QByteArray longName = "0000000001AAAA_" + QByteArray(281, 'n') + ".wav";
+    ASSERT_EQ(longName.size(), 300);
+    writeTar(tar(), {{"m/0000000001AAAA_1.wav", "RIFF one"}, {"m/" + longName, "RIFF long"},
+                     {"m/0000000001AAAA_3.wav", "RIFF three"}});
+    ArchiveExtractor x;
+    x.setExtractionFolder(work());
+    x.setOption(1);
+    x.setPattern("*0000000001AAAA*");
+    EXPECT_EQ(x.extract(tar()), 2);
+    EXPECT_EQ(x.error(), "");
+    EXPECT_EQ(x.skipped(), QStringList{QString::fromLatin1(longName) + " (File name too long)"});
+    EXPECT_EQ(x.problem(), "no file can be made in " + work() + " under the name of " + QString::fromLatin1(longName)
+                               + " (File name too long), so that member was not extracted");
+
+    const ExtractedMessage extracted = extractMessageFiles(work(), tar(), "0000000001AAAA", {});
+    EXPECT_EQ(entries(work()), (QStringList{"0000000001AAAA_1.wav", "0000000001AAAA_3.wav"}));
+    EXPECT_EQ(extracted.count, 2);
+    EXPECT_EQ(fileContent(work() + "/0000000001AAAA_3.wav"), "RIFF three");
+    EXPECT_TRUE(extracted.problem.contains(QString::fromLatin1(longName))) << extracted.problem.toStdString();
 }
 
 } // namespace

@@ -124,6 +124,30 @@ TEST_F(Export, TakesMessagesByObjectIdInArrivalOrderAndASinglePartUnchanged)
     EXPECT_TRUE(readFile(QDir(out).filePath(bob + ".wav")) == readFile(scratch("b1.wav")));
 }
 
+TEST_F(Export, ABackupCutInsideTheDumpAfterAllTheAudioStillGivesItsMessagesAudio)
+{
+    // Cut inside the third record: the import warns, and the two messages it stored extract and export
+    // whole, their audio having been read before the break.
+    const QString backup = scratch("week10.tar");
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.readAll().indexOf("Subject: Third") + 5));
+    file.close();
+    const CliRun imported = run({"import", backup});
+    EXPECT_EQ(imported.status, 3);
+    EXPECT_EQ(imported.out, "2 total messages found in backup, 2 records read from the TAR file.\n");
+    EXPECT_TRUE(imported.err.contains("The backup file is damaged (")) << imported.err.toStdString();
+
+    const CliRun extracted = run({"extract", "0000000001AAAA"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err.toStdString();
+    EXPECT_EQ(extracted.out, t.appFolder() + "/TEMPMsgs\t2\n");
+    const CliRun exported = run({"export", "0000000001AAAA", "0000000002BBBB", "--to", out});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_EQ(outFiles(), (QStringList{stemOf("0000000002BBBB") + ".wav", stemOf("0000000001AAAA") + ".wav", "messages.csv"}));
+    EXPECT_EQ(readSamples(QDir(out).filePath(stemOf("0000000001AAAA") + ".wav")),
+              joined({scratch("a1.wav"), t.appFolder() + "/beep.wav", scratch("a2.wav")}));
+}
+
 TEST_F(Export, MakesAFolderThatDoesNotExistYetAndSaysWhenItCannot)
 {
     const QString fresh = scratch("new/week 10");

@@ -367,6 +367,28 @@ TEST(ImportBackup, GivesItsOutcomeWithoutAnyDialog)
     }
 }
 
+TEST(ImportBackup, LineFeedAndWindowsLineEndsGiveTheSameStore)
+{
+    // The same corpus written by a program on Windows: every line end CR LF, so a break inside a
+    // message is CR "\" CR LF.
+    QByteArray windows = smallDump();
+    windows.replace("\n", "\r\n");
+    QList<QStringList> stores;
+    for (const QByteArray& dump : {smallDump(), windows}) {
+        TestContext t;
+        MainFormState form;
+        const ImportOutcome outcome = importBackup(t.ctx, form, writeBackup(t, "week12.tar", dump), nullptr, Berlin);
+        EXPECT_EQ(outcome.recordCount, 5);
+        EXPECT_EQ(form.TotalMessages, 3);
+        const QString store = t.ctx.MessageStoreConnectString;
+        stores.append(storeRows(store, "SELECT * FROM Users ORDER BY rowid") + storeRows(store, "SELECT * FROM Messages ORDER BY rowid")
+                      + storeRows(store, "SELECT * FROM MessageOwners ORDER BY OwnerId")
+                      + storeRows(store, "SELECT * FROM MessageSearch ORDER BY MessageRowId"));
+    }
+    EXPECT_EQ(stores[0].size(), 2 + 3 + 2 + 3);
+    EXPECT_EQ(stores[1], stores[0]);
+}
+
 TEST(ConnectToTARFile, ADamagedBackupKeepsItsCompleteRecordsAndSaysSoAfterTheSummary)
 {
     application();

@@ -103,6 +103,47 @@ TEST(DumpReader, RecordsFieldsAndEscapes)
     }
 }
 
+TEST(DumpReader, WindowsLineEndsGiveTheSameRecordsAsLineFeeds)
+{
+    // Each shape written with LF line ends, and again with every LF turned into CR LF (what a program
+    // writing text on Windows makes of it, so that an escaped break is CR "\" CR LF): both are read alike.
+    const QByteArray message = "To: a@b.example\r\\\nSubject: x\r\\\n\r\\\nbody";
+    const struct {
+        const char* name;
+        QByteArray dump;
+        int records;
+        QList<QByteArray> messages;
+    } cases[] = {
+        {"records, one per line", record("Subject: one message") + "\n" + record("Subject: two message") + "\n", 2,
+         {"Subject: one message", "Subject: two message"}},
+        {"a message over several lines", record(message) + "\n" + record("Subject: next one") + "\n", 2,
+         {"To: a@b.example\r\nSubject: x\r\n\r\n", "Subject: next one"}},
+        {"escaped breaks in earlier fields", "0\\\nzero|1|2|3|4|5|6|7|8|9|10|Subject: after a break|x\n", 1,
+         {"Subject: after a break"}},
+        {"a break without CR before it in the data", record("Subject: line\\\n\\\nbody") + "\n", 1, {"Subject: line\n\n"}},
+        {"an escaped backslash before the line end ends the record", record("Subject: ends in \\\\", "") + "\n" + "x\n",
+         2, {"Subject: ends in \\"}},
+        {"empty lines", "\n\n", 2, {}},
+        {"a CR inside a line stays data", record("Subject: a\rb") + "\n", 1, {"Subject: a\rb"}},
+        {"the last record left open", record("Subject: complete") + "\n" + record("Subject: open\r\\\n", ""), 1,
+         {"Subject: complete"}},
+    };
+    for (const auto& c : cases) {
+        QByteArray windows = c.dump;
+        windows.replace("\n", "\r\n");
+        for (const QByteArray& dump : {c.dump, windows}) {
+            SCOPED_TRACE(std::string(c.name) + (dump == c.dump ? " (LF)" : " (CR LF)"));
+            const ReadResult result = readDump(dump);
+            EXPECT_EQ(result.records, c.records);
+            EXPECT_EQ(result.messages, c.messages);
+        }
+    }
+    // Both kinds of line end in one dump.
+    const ReadResult mixed = readDump(record(message) + "\r\n" + record("Subject: x\r\\\r\nSubject: y") + "\n");
+    EXPECT_EQ(mixed.records, 2);
+    EXPECT_EQ(mixed.messages, (QList<QByteArray>{"To: a@b.example\r\nSubject: x\r\n\r\n", "Subject: x\r\nSubject: y"}));
+}
+
 TEST(DumpReader, ProgressEveryFortyRecordsBeforeTheRecordIsProcessed)
 {
     QByteArray dump;

@@ -350,6 +350,24 @@ TEST_F(RestoreWorkflow, OnlyTheFilesThisExtractionWroteAreTheMessage)
     EXPECT_TRUE(attachmentOf(mails[0].data).bytes == audio);
 }
 
+TEST_F(RestoreWorkflow, ABackupCutShortInsideTheDumpStillSendsAMessageReadWhole)
+{
+    // The message's audio, then the dump, cut inside the dump: the audio was read whole.
+    const QByteArray audio = part(4000, 440);
+    const QByteArray dump(20000, 'd');
+    writeBackup({{"m/" + ObjectId.toUtf8() + "_part1.wav", audio}, {"db/tbl_BodyPart.data", dump}});
+    QFile backup(ctx().BackupTarPath);
+    ASSERT_TRUE(backup.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(backup.resize(backup.readAll().indexOf(dump.left(512)) + 7000));
+    backup.close();
+
+    restore();
+    EXPECT_EQ(tc.dialogs.texts(), QStringList{"Message sent"});
+    const auto mails = server->received();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_TRUE(attachmentOf(mails[0].data).bytes == audio);
+}
+
 TEST_F(RestoreWorkflow, APartThatCannotBeExtractedSendsNothing)
 {
     writeBackup({{"m/" + ObjectId.toUtf8() + "_part1.wav", part(400, 440)},
