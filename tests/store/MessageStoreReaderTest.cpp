@@ -97,6 +97,7 @@ TEST(Transaction, KeepsWhatItCommitsAndDropsWhatAnExceptionLeaves)
     TestContext t;
     const QString store = freshStore(t);
     SqliteDb db(store);
+    prepareMessageStore(db, store); // as every program that writes it opens it: owners are unique
     {
         Transaction kept(db);
         db.run("INSERT INTO Users (Alias, DisplayName, SMTPAddress) VALUES ('a', 'A', 'a@corp.example')");

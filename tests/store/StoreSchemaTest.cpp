@@ -1,3 +1,4 @@
+#include "platform/ErrorReport.h"
 #include "platform/SqliteDb.h"
 #include "store/MessageSearch.h"
 #include "store/MessageStore.h"
