@@ -19,8 +19,8 @@ class SqliteDb;
 std::vector<qint64> ownerMessageIds(SqliteDb& db, const QString& ownerAddress);
 
 // A query of every column of an owner's Messages rows in the given order (SQL, such as
-// "Messages.rowid"); bind the owner's address folded (foldCase). It needs nothing but plain SQLite
-// from the store's indexes.
+// "MessageSearch.MessageRowId": the store's order); bind the owner's address folded (foldCase). It
+// uses none of the program's functions or collations.
 QString ownerMessagesQuery(const QString& orderBy);
 
 // The row ids of the messages of every owner that meet the criteria, ordered by owner, then arrival

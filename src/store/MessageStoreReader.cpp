@@ -19,7 +19,7 @@ RecordSet MessageStoreReader::owners()
 
 RecordSet MessageStoreReader::messagesOf(const QString& ownerAddress)
 {
-    return m_db.query(ownerMessagesQuery(QStringLiteral("Messages.rowid")), {foldCase(ownerAddress)});
+    return m_db.query(ownerMessagesQuery(QStringLiteral("MessageSearch.MessageRowId")), {foldCase(ownerAddress)});
 }
 
 double MessageStoreReader::messageCount()
