@@ -7,6 +7,7 @@
 #include "store/ArchiveMemberIndex.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "support/Log.h"
 
 #include <QFile>
@@ -50,7 +51,8 @@ RestoreOutcome RestoreJob::restore(const StoredMessage& message)
 // One line tells what became of the restore: sent, refused by the server (with its reply) or failed.
 void RestoreJob::logOutcome(const RestoreOutcome& outcome, const QString& objectId) const
 {
-    const QString what = QStringLiteral(": message ") + objectId + QStringLiteral(" to ") + m_target.smtpAddress;
+    const QString what = QStringLiteral(": message ") + printable(objectId) + QStringLiteral(" to ") +
+                         printable(m_target.smtpAddress);
     if (outcome.sent())
         m_ctx.log->WriteLogLine(QStringLiteral("[restore] sent") + what);
     else if (outcome.replyCode >= 400)
