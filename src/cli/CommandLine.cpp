@@ -2,6 +2,8 @@
 
 #include "cli/CommandSpec.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace dw {
@@ -11,9 +13,11 @@ namespace {
 // The width of the name column of an options or environment list.
 constexpr int NameColumn = 24;
 
+// True when the usage's arguments name the option themselves ("(--owner ADDRESS | OBJECTID...)").
 bool mentions(const char* arguments, const QString& option)
 {
-    return QString::fromUtf8(arguments).split(QLatin1Char(' ')).contains(option);
+    const QRegularExpression name(QStringLiteral("(^|[^-\\w])%1(?![-\\w])").arg(QRegularExpression::escape(option)));
+    return QString::fromUtf8(arguments).contains(name);
 }
 
 QString optionName(const OptionSpec& option)

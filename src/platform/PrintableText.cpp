@@ -1,5 +1,7 @@
 #include "platform/PrintableText.h"
 
+#include <QStringList>
+
 namespace dw {
 
 namespace {
