@@ -12,7 +12,8 @@ namespace dw {
 // others as \xHH (ESC as \x1b); everything else unchanged.
 QString printable(QStringView text);
 
-// The same, keeping the line breaks of a text of several lines (LF, or CR LF, which becomes LF).
+// The same, keeping the layout of a text of lines and columns: its line breaks (LF, or CR LF, which
+// becomes LF) and tabs. A stored value put into such a text goes through printable() first.
 QString printableLines(QStringView text);
 
 } // namespace dw

@@ -178,7 +178,9 @@ TEST_F(CliProcess, WhatItWritesBesideItselfIsItsUsersAlone)
 
     const ToolRun imported = run({"import", backup});
     ASSERT_EQ(imported.exitCode, 0) << imported.errors.toStdString();
-    const ToolRun extracted = run({"extract", "00000000000000000001"});
+    const ToolRun listed = run({"messages", "ann.smith@velvox.example.com"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+    const ToolRun extracted = run({"extract", listed.output.section('\t', 3, 3)});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.errors.toStdString();
     ASSERT_TRUE(QFile::exists(app() + "/MessageMDBs/week.tar.MDB"));
     ASSERT_TRUE(QFile::exists(app() + "/TempTAR/tbl_BodyPart.data"));

@@ -261,8 +261,8 @@ TEST_F(Export, AMessageThatCannotBeWrittenIsNamedAndTheOthersAreWritten)
                       {"audio/0000000004DDDD_2.wav", "this is no audio"},
                       {"audio/0000000005EEEE_1.wav", readFile(scratch("b1.wav"))},
                       {"db/tbl_BodyPart.data",
-                       dumpOf({{"0000000004DDDD", "<cy@corp.example>", "Broken", "Mon, 09 Mar 2026 08:00:00 +0000"},
-                               {"0000000005EEEE", "<cy@corp.example>", "Whole", "Mon, 09 Mar 2026 09:00:00 +0000"}})}});
+                       dumpOf({{"0000000004DDDD", "\"Cy Owner\" <cy@corp.example>", "Broken", "Mon, 09 Mar 2026 08:00:00 +0000"},
+                               {"0000000005EEEE", "\"Cy Owner\" <cy@corp.example>", "Whole", "Mon, 09 Mar 2026 09:00:00 +0000"}})}});
     ASSERT_EQ(run({"import", backup}).status, 0);
     const CliRun exported = run({"export", "--owner", "cy@corp.example", "--to", out});
     EXPECT_EQ(exported.status, 1);

@@ -82,8 +82,9 @@ TEST(PrintableText, EscapesEveryControlCharacterAndNothingElse)
     };
     for (const auto& c : cases)
         EXPECT_EQ(printable(QString::fromUtf16(c.text.data(), qsizetype(c.text.size()))), QString::fromUtf8(c.shown));
-    // Lines stay lines (CR LF becomes LF), whatever else a line holds is escaped.
-    EXPECT_EQ(printableLines(u"< 220 ready\r\n> MAIL\x1b[2J\n< 452\rfull"), "< 220 ready\n> MAIL\\x1b[2J\n< 452\\rfull");
+    // Lines and columns stay (CR LF becomes LF), whatever else a line holds is escaped.
+    EXPECT_EQ(printableLines(u"< 220 ready\r\n> MAIL\x1b[2J\n< 452\rfull\tcode"),
+              "< 220 ready\n> MAIL\\x1b[2J\n< 452\\rfull\tcode");
 }
 
 TEST(Log, ControlCharactersInALineAreWrittenEscaped)
