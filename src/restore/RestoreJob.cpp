@@ -98,7 +98,7 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
         outcome.result = RestoreOutcome::NotInStore;
         if (outcome.detail.isEmpty())
             outcome.detail = QStringLiteral("the message is not in the message store");
-        m_ctx.log->WriteLogLine(QStringLiteral("(error) message ") + objectId +
+        m_ctx.log->WriteLogLine(QStringLiteral("(error) message ") + printable(objectId) +
                                 QStringLiteral(" could not be read from the message store: ") + outcome.detail);
         return outcome;
     }
@@ -146,7 +146,7 @@ void RestoreJob::journal(const StoredMessage& message, const QString& reply)
                            QDateTime::currentDateTimeUtc(), reply});
     } catch (const Failure& failure) {
         // The message went out; only the note of it is missing.
-        m_ctx.log->WriteLogLine(QStringLiteral("(warning) restored message ") + message.MessageObjectID +
+        m_ctx.log->WriteLogLine(QStringLiteral("(warning) restored message ") + printable(message.MessageObjectID) +
                                 QStringLiteral(" could not be noted in the restore journal: ") + failure.description());
     }
 }
