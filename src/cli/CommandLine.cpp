@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "cli/CommandSpec.h"
+#include "cli/CommandDeclaration.h"
 
 #include <QRegularExpression>
 
@@ -20,7 +20,7 @@ bool mentions(const char* arguments, const QString& option)
     return QString::fromUtf8(arguments).contains(name);
 }
 
-QString optionName(const OptionSpec& option)
+QString optionName(const CliOption& option)
 {
     const QString name = QLatin1String(option.name) == QLatin1String("--help") ? QStringLiteral("-h, --help")
                                                                                 : QLatin1String(option.name);
@@ -37,19 +37,19 @@ QString listLine(const QString& name, const char* text)
     return line + QLatin1Char('\n');
 }
 
-QString statusBlock(const std::vector<StatusSpec>& statuses)
+QString statusBlock(const std::vector<CliStatus>& statuses)
 {
     QString block;
-    for (const StatusSpec& s : statuses)
+    for (const CliStatus& s : statuses)
         block += QStringLiteral("  %1  ").arg(s.status) +
                  QString::fromUtf8(s.meaning).replace(QLatin1Char('\n'), QStringLiteral("\n     ")) + QLatin1Char('\n');
     return block;
 }
 
-QString statusList(const std::vector<StatusSpec>& statuses)
+QString statusList(const std::vector<CliStatus>& statuses)
 {
     QStringList parts;
-    for (const StatusSpec& s : statuses)
+    for (const CliStatus& s : statuses)
         parts << QStringLiteral("%1 %2").arg(s.status).arg(QString::fromUtf8(s.meaning).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     return parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
@@ -57,7 +57,7 @@ QString statusList(const std::vector<StatusSpec>& statuses)
 QString commonOptions()
 {
     QString text = QStringLiteral("Options (after the command, or alone):\n");
-    for (const OptionSpec& option : cliCommonOptions())
+    for (const CliOption& option : cliCommonOptions())
         text += listLine(optionName(option), option.help);
     return text;
 }
@@ -65,7 +65,7 @@ QString commonOptions()
 int usage(QTextStream& err, const QString& problem)
 {
     err << "dredgewell-cli: " << problem << "\nusage:\n";
-    for (const CommandSpec& command : cliCommands())
+    for (const CliCommand& command : cliCommands())
         err << "  " << commandUsage(command) << '\n';
     err << "  dredgewell-cli --help\n";
     err.flush();
@@ -78,33 +78,33 @@ int help(QTextStream& out)
            "The command-line companion of Dredgewell: imports a voice-messaging server's backup into its\n"
            "message store and lists what it holds, without a window. It shares its stores and the backup\n"
            "imported last with the window program.\n\nCommands:\n";
-    for (const CommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         out << "  " << commandUsage(command) << '\n';
         for (const QString& line : QString::fromUtf8(command.summary).split(QLatin1Char('\n')))
             out << "      " << line << '\n';
     }
     out << '\n' << commonOptions() << "\nExit status:\n" << statusBlock(cliCommonStatuses());
-    for (const CommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         if (hasOwnStatusList(command))
             out << "  " << command.name << ": " << statusList(command.statuses) << '\n';
         else
             out << statusBlock(command.statuses);
     }
     out << "\nEnvironment:\n";
-    for (const EnvironmentSpec& variable : cliEnvironment())
+    for (const CliVariable& variable : cliEnvironment())
         out << listLine(QLatin1String(variable.name), variable.meaning);
     out.flush();
     return 0;
 }
 
-int commandHelp(const CommandSpec& command, QTextStream& out)
+int commandHelp(const CliCommand& command, QTextStream& out)
 {
     out << "Usage: " << commandUsage(command) << '\n' << command.summary << '\n';
     if (*command.details)
         out << command.details << '\n';
     if (!command.options.empty()) {
         out << "\nOptions:\n";
-        for (const OptionSpec& option : command.options)
+        for (const CliOption& option : command.options)
             out << listLine(optionName(option), option.help);
     }
     out << '\n' << commonOptions() << '\n';
@@ -129,18 +129,18 @@ bool asksForHelp(const QStringList& arguments)
 
 } // namespace
 
-QString commandUsage(const CommandSpec& command)
+QString commandUsage(const CliCommand& command)
 {
     QString line = QStringLiteral("dredgewell-cli ") + QLatin1String(command.name);
     if (*command.arguments)
         line += QLatin1Char(' ') + QLatin1String(command.arguments);
-    for (const OptionSpec& option : command.options)
+    for (const CliOption& option : command.options)
         if (!mentions(command.arguments, QLatin1String(option.name)))
             line += QStringLiteral(" [%1]").arg(optionName(option));
     return line;
 }
 
-ParsedArguments parseCommandArguments(const CommandSpec& command, const QStringList& arguments)
+ParsedArguments parseCommandArguments(const CliCommand& command, const QStringList& arguments)
 {
     ParsedArguments parsed;
     for (int i = 0; i < arguments.size() && parsed.problem.isEmpty(); ++i) {
@@ -152,7 +152,7 @@ ParsedArguments parseCommandArguments(const CommandSpec& command, const QStringL
         const QString name = argument.section(QLatin1Char('='), 0, 0);
         const bool inlineValue = argument.contains(QLatin1Char('='));
         const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                         [&](const OptionSpec& o) { return name == QLatin1String(o.name); });
+                                         [&](const CliOption& o) { return name == QLatin1String(o.name); });
         if (option == command.options.end())
             parsed.problem = QStringLiteral("unknown option %1").arg(name);
         else if (!option->value && inlineValue)
@@ -171,7 +171,7 @@ ParsedArguments parseCommandArguments(const CommandSpec& command, const QStringL
 
 int wrongCommandLine(QTextStream& err, const char* commandName, const QString& problem)
 {
-    for (const CommandSpec& command : cliCommands())
+    for (const CliCommand& command : cliCommands())
         if (qstrcmp(command.name, commandName) == 0)
             err << "dredgewell-cli " << commandName << ": " << problem << "\nusage: " << commandUsage(command)
                 << "\n(dredgewell-cli " << commandName << " --help tells more)\n";
@@ -185,7 +185,7 @@ int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& o
         return usage(err, QStringLiteral("no command given"));
     // Help and version come before anything is read or written, whatever else the line holds.
     const bool wantsVersion = arguments.contains(QLatin1String("--version"));
-    for (const CommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         if (arguments.first() != QLatin1String(command.name))
             continue;
         const QStringList rest = arguments.mid(1);

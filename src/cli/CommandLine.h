@@ -19,7 +19,7 @@
 namespace dw {
 
 struct AppContext;
-struct CommandSpec;
+struct CliCommand;
 
 // Exit status of an import of a damaged backup: the complete records before the damage were imported
 // and the summary printed, the warning is on standard error.
@@ -31,11 +31,11 @@ constexpr int ExitDamagedBackup = 3;
 int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 // "dredgewell-cli NAME ARGUMENTS [OPTION]...": the command's line in the usage.
-QString commandUsage(const CommandSpec& command);
+QString commandUsage(const CliCommand& command);
 
 // The command's arguments as its declared options read them: "--name VALUE" or "--name=VALUE",
 // "--flag", and the rest in order; an undeclared option or a missing value is the problem.
-ParsedArguments parseCommandArguments(const CommandSpec& command, const QStringList& arguments);
+ParsedArguments parseCommandArguments(const CliCommand& command, const QStringList& arguments);
 
 // A wrong command line of a command that checks its own: the problem and the command's usage on
 // err; returns 2.

@@ -1,14 +1,14 @@
 // The commands of dredgewell-cli as the parser, --help and the man page know them.
-#include "cli/CommandSpec.h"
+#include "cli/CommandDeclaration.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/RestoreCommand.h"
 
 namespace dw {
 
-const std::vector<CommandSpec>& cliCommands()
+const std::vector<CliCommand>& cliCommands()
 {
-    static const std::vector<CommandSpec> commands{
+    static const std::vector<CliCommand> commands{
         {"import", "BACKUP.tar", 1,
          "Imports the backup into its message store (the same store and summary as the window);\n"
          "the summary goes to standard output, the progress to standard error.",
@@ -81,16 +81,16 @@ const std::vector<CommandSpec>& cliCommands()
     return commands;
 }
 
-const std::vector<OptionSpec>& cliCommonOptions()
+const std::vector<CliOption>& cliCommonOptions()
 {
-    static const std::vector<OptionSpec> options{{"--help", nullptr, "show this help and exit"},
+    static const std::vector<CliOption> options{{"--help", nullptr, "show this help and exit"},
                                                  {"--version", nullptr, "show the version and exit"}};
     return options;
 }
 
-const std::vector<StatusSpec>& cliCommonStatuses()
+const std::vector<CliStatus>& cliCommonStatuses()
 {
-    static const std::vector<StatusSpec> statuses{
+    static const std::vector<CliStatus> statuses{
         {0, "the command succeeded"},
         {1, "the command failed; the reason is on standard error"},
         {2, "the command line was wrong; the usage is on standard error"},
@@ -98,9 +98,9 @@ const std::vector<StatusSpec>& cliCommonStatuses()
     return statuses;
 }
 
-const std::vector<EnvironmentSpec>& cliEnvironment()
+const std::vector<CliVariable>& cliEnvironment()
 {
-    static const std::vector<EnvironmentSpec> environment{
+    static const std::vector<CliVariable> environment{
         {"DREDGEWELL_PASSWORD", "the directory password of restore --server when no --password-file is given"},
         {"XDG_DATA_HOME", "parent of the data folder (default ~/.local/share)"},
         {"XDG_CONFIG_HOME", "parent of the settings folder (default ~/.config)"},
@@ -108,16 +108,16 @@ const std::vector<EnvironmentSpec>& cliEnvironment()
     return environment;
 }
 
-bool hasOwnStatusList(const CommandSpec& command)
+bool hasOwnStatusList(const CliCommand& command)
 {
     return !command.statuses.empty() && command.statuses.front().status == 0;
 }
 
-std::vector<StatusSpec> statusesOf(const CommandSpec& command)
+std::vector<CliStatus> statusesOf(const CliCommand& command)
 {
     if (hasOwnStatusList(command))
         return command.statuses;
-    std::vector<StatusSpec> statuses = cliCommonStatuses();
+    std::vector<CliStatus> statuses = cliCommonStatuses();
     statuses.insert(statuses.end(), command.statuses.begin(), command.statuses.end());
     return statuses;
 }

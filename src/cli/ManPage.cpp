@@ -1,7 +1,7 @@
 #include "cli/ManPage.h"
 
 #include "cli/CommandLine.h"
-#include "cli/CommandSpec.h"
+#include "cli/CommandDeclaration.h"
 
 namespace dw {
 
@@ -25,7 +25,7 @@ QString roff(const char* text)
     return roff(QString::fromUtf8(text));
 }
 
-QString optionLabel(const OptionSpec& option)
+QString optionLabel(const CliOption& option)
 {
     if (qstrcmp(option.name, "--help") == 0)
         return QStringLiteral(".BR \\-h \", \" \\-\\-help\n");
@@ -33,10 +33,10 @@ QString optionLabel(const OptionSpec& option)
                         : QStringLiteral(".B %1").arg(roff(option.name));
 }
 
-QString statusItems(const std::vector<StatusSpec>& statuses)
+QString statusItems(const std::vector<CliStatus>& statuses)
 {
     QString text;
-    for (const StatusSpec& s : statuses)
+    for (const CliStatus& s : statuses)
         text += QStringLiteral(".TP\n.B %1\n").arg(s.status) + roff(s.meaning);
     return text;
 }
@@ -46,7 +46,7 @@ QString statusItems(const std::vector<StatusSpec>& statuses)
 QString manPageSynopsis()
 {
     QString text = QStringLiteral(".SH SYNOPSIS\n");
-    for (const CommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         const QString prefix = QStringLiteral("dredgewell-cli ") + QLatin1String(command.name);
         text += QStringLiteral(".B ") + roff(prefix);
         const QString rest = commandUsage(command).mid(prefix.size()).trimmed();
@@ -60,7 +60,7 @@ QString manPageSynopsis()
 QString manPageReference()
 {
     QString text = QStringLiteral(".SH COMMANDS\n");
-    for (const CommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         text += QStringLiteral(".TP\n.B ") + roff(QString::fromUtf8(command.name) + QLatin1Char(' ') + command.arguments).trimmed() +
                 QLatin1Char('\n') + roff(command.summary);
         if (*command.details)
@@ -68,15 +68,15 @@ QString manPageReference()
         if (command.options.empty())
             continue;
         text += QStringLiteral(".RS\n");
-        for (const OptionSpec& option : command.options)
+        for (const CliOption& option : command.options)
             text += QStringLiteral(".TP\n") + optionLabel(option) + roff(option.help);
         text += QStringLiteral(".RE\n");
     }
     text += QStringLiteral(".SH OPTIONS\nAlone or after a command:\n");
-    for (const OptionSpec& option : cliCommonOptions())
+    for (const CliOption& option : cliCommonOptions())
         text += QStringLiteral(".TP\n") + optionLabel(option) + roff(option.help);
     text += QStringLiteral(".SH EXIT STATUS\n") + statusItems(cliCommonStatuses());
-    for (const CommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         if (!hasOwnStatusList(command)) {
             text += statusItems(command.statuses);
             continue;
@@ -85,7 +85,7 @@ QString manPageReference()
                 statusItems(command.statuses);
     }
     text += QStringLiteral(".SH ENVIRONMENT\n");
-    for (const EnvironmentSpec& variable : cliEnvironment())
+    for (const CliVariable& variable : cliEnvironment())
         text += QStringLiteral(".TP\n.B %1\n").arg(QLatin1String(variable.name)) + roff(variable.meaning);
     return text;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The parts of dredgewell-cli's man page made from the declaration of its commands (CommandSpec.h):
+// The parts of dredgewell-cli's man page made from the declaration of its commands (CommandDeclaration.h):
 // packaging/dredgewell-cli.1 holds them word for word, which the tests check.
 
 #include <QString>

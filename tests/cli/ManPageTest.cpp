@@ -1,7 +1,7 @@
 // The man page of dredgewell-cli and its --help come from one declaration of the commands: the man
 // page holds the sections made from it word for word, and --help names what the man page names.
 #include "cli/CommandLine.h"
-#include "cli/CommandSpec.h"
+#include "cli/CommandDeclaration.h"
 #include "cli/ManPage.h"
 
 #include "CliRun.h"
@@ -38,25 +38,25 @@ TEST(ManPage, AndHelpNameTheSameCommandsOptionsAndStatuses)
     const QString page = manPage();
     const CliRun overview = runCli(t.ctx, {"--help"});
     ASSERT_EQ(overview.status, 0);
-    for (const CommandSpec& command : cliCommands()) {
+    for (const CliCommand& command : cliCommands()) {
         SCOPED_TRACE(command.name);
         EXPECT_TRUE(overview.out.contains("  " + commandUsage(command) + "\n"));
         const CliRun help = runCli(t.ctx, {command.name, "--help"});
         ASSERT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.startsWith("Usage: " + commandUsage(command) + "\n")) << help.out.toStdString();
-        for (const OptionSpec& option : command.options) {
+        for (const CliOption& option : command.options) {
             EXPECT_TRUE(help.out.contains(QLatin1String(option.name))) << option.name;
             EXPECT_TRUE(page.contains(QString::fromUtf8(option.name).replace("-", "\\-"))) << option.name;
         }
-        for (const StatusSpec& status : statusesOf(command))
+        for (const CliStatus& status : statusesOf(command))
             EXPECT_TRUE(help.out.contains(QStringLiteral("%1 ").arg(status.status))) << status.status;
         // Every declared option is read by the parser: none is unknown.
         QStringList all;
-        for (const OptionSpec& option : command.options)
+        for (const CliOption& option : command.options)
             all << QLatin1String(option.name) << (option.value ? QStringList{"x"} : QStringList{});
         EXPECT_TRUE(parseCommandArguments(command, all).problem.isEmpty());
     }
-    for (const EnvironmentSpec& variable : cliEnvironment()) {
+    for (const CliVariable& variable : cliEnvironment()) {
         EXPECT_TRUE(overview.out.contains(QLatin1String(variable.name))) << variable.name;
         EXPECT_TRUE(page.contains(QLatin1String(variable.name))) << variable.name;
     }
@@ -64,8 +64,8 @@ TEST(ManPage, AndHelpNameTheSameCommandsOptionsAndStatuses)
 
 TEST(CommandArguments, AreReadAsDeclared)
 {
-    const CommandSpec& exportCommand = *std::find_if(cliCommands().begin(), cliCommands().end(),
-                                                     [](const CommandSpec& c) { return qstrcmp(c.name, "export") == 0; });
+    const CliCommand& exportCommand = *std::find_if(cliCommands().begin(), cliCommands().end(),
+                                                     [](const CliCommand& c) { return qstrcmp(c.name, "export") == 0; });
     const struct {
         QStringList arguments;
         QString problem;
