@@ -3,6 +3,7 @@
 #include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "store/MessageStoreReader.h"
 
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace dw {
 
 int fail(QTextStream& err, const QString& message)
 {
-    err << "dredgewell-cli: " << message << Qt::endl;
+    err << "dredgewell-cli: " << printableLines(message) << Qt::endl;
     return 1;
 }
 
@@ -21,21 +22,25 @@ int failToRead(QTextStream& err, const QString& store, const Failure& failure)
     return fail(err, QStringLiteral("cannot read %1: %2").arg(store, failure.description()));
 }
 
+QString tabSeparated(const QStringList& fields)
+{
+    QStringList shown;
+    for (const QString& field : fields)
+        shown.append(printable(field));
+    return shown.join(QLatin1Char('\t'));
+}
+
 void printRows(RecordSet& rows, QTextStream& out)
 {
     for (bool any = rows.moveFirst(); any && !rows.eof(); rows.moveNext()) {
         QStringList fields;
         for (int i = 0; i < rows.fieldCount(); ++i) {
             const QVariant value = rows.value(i);
-            QString text = value.typeId() == QMetaType::QDateTime
-                               ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                               : value.toString();
-            text.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                .replace(QLatin1Char('\r'), QLatin1Char(' '))
-                .replace(QLatin1Char('\n'), QLatin1Char(' '));
-            fields.append(text);
+            fields.append(value.typeId() == QMetaType::QDateTime
+                              ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                              : value.toString());
         }
-        out << fields.join(QLatin1Char('\t')) << '\n';
+        out << tabSeparated(fields) << '\n';
     }
     out.flush();
 }
@@ -81,26 +86,6 @@ int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(Mess
     } catch (const Failure& failure) {
         return failToRead(err, *store, failure);
     }
-}
-
-ParsedArguments parseArguments(const QStringList& arguments, const QStringList& valueOptions,
-                               const QStringList& flags)
-{
-    ParsedArguments parsed;
-    for (int i = 0; i < arguments.size() && parsed.problem.isEmpty(); ++i) {
-        const QString& argument = arguments[i];
-        if (!argument.startsWith(QStringLiteral("--")))
-            parsed.rest << argument;
-        else if (flags.contains(argument))
-            parsed.flags << argument;
-        else if (!valueOptions.contains(argument))
-            parsed.problem = QStringLiteral("unknown option %1").arg(argument);
-        else if (i + 1 >= arguments.size())
-            parsed.problem = QStringLiteral("%1 needs a value").arg(argument);
-        else
-            parsed.values.insert(argument, arguments[++i]);
-    }
-    return parsed;
 }
 
 } // namespace dw

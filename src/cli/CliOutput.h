@@ -1,6 +1,6 @@
 #pragma once
 // What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, the store
-// of the backup imported last, and reading options.
+// of the backup imported last, their arguments.
 
 #include "platform/RecordSet.h"
 
@@ -19,13 +19,19 @@ struct AppContext;
 class Failure;
 class MessageStoreReader;
 
+// Everything the commands print goes through printable() or printableLines() (platform/PrintableText.h):
+// a stored value never drives the terminal or splits a row.
+
 // "dredgewell-cli: " + message on err; returns the status of a failed command (1).
 int fail(QTextStream& err, const QString& message);
 
 // "cannot read STORE: why" on err; returns 1.
 int failToRead(QTextStream& err, const QString& store, const Failure& failure);
 
-// One row per record; tabs and line breaks inside values would break the rows, so they become spaces.
+// The fields as one tab-separated line, each with its control characters (tabs and line breaks too) escaped.
+QString tabSeparated(const QStringList& fields);
+
+// One row per record, as tabSeparated() makes it.
 void printRows(RecordSet& rows, QTextStream& out);
 
 // The store of the backup imported last, or nothing (with the reason on err): also when that import
@@ -36,14 +42,13 @@ std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
 int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(MessageStoreReader&)>& read,
                        QTextStream& out, QTextStream& err);
 
-// A command's arguments: "--name VALUE" options, bare "--flag"s and the rest in order.
+// A command's arguments as parseCommandArguments (CommandLine.h) read them: "--name VALUE" options,
+// bare "--flag"s and the rest in order.
 struct ParsedArguments {
     QMap<QString, QString> values;
     QSet<QString> flags;
     QStringList rest;
     QString problem; // an unknown option or one without its value
 };
-ParsedArguments parseArguments(const QStringList& arguments, const QStringList& valueOptions,
-                               const QStringList& flags = {});
 
 } // namespace dw

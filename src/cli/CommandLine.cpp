@@ -1,65 +1,72 @@
 #include "cli/CommandLine.h"
 
-#include "cli/Commands.h"
+#include "cli/CommandDeclaration.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace dw {
 
 namespace {
 
-struct Command {
-    const char* name;
-    const char* arguments; // shown in the usage text
-    int argumentCount; // -1: the command reads its own arguments (and answers its own --help)
-    const char* summary; // what it does, for --help
-    int (*run)(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
-};
+// The width of the name column of an options or environment list.
+constexpr int NameColumn = 24;
 
-const Command Commands[] = {
-    {"import", "BACKUP.tar", 1,
-     "Imports the backup into its message store (the same store and summary as the window);\n"
-     "the summary goes to standard output, the progress to standard error.",
-     importCommand},
-    {"owners", "", 0, "Lists the owners of the backup imported last: alias, name, address (tab-separated).",
-     ownersCommand},
-    {"messages", "ADDRESS", 1, "Lists that owner's messages of the backup imported last, one tab-separated row each.",
-     messagesCommand},
-    {"extract", "OBJECTID", 1,
-     "Extracts that message's files into the work folder TEMPMsgs/; prints the folder and the count.",
-     extractCommand},
-    {"restore", "(OBJECTID... | --owner ADDRESS) --to ALIAS [options]", -1,
-     "Restores messages of the backup imported last into a live mailbox; restore --help tells how.",
-     restoreCommand},
-    {"find", "[--caller TEXT] [--from TEXT] [--subject TEXT] [--since DAY] [--until DAY]", -1,
-     "Lists the messages of every owner that match (text anywhere, letter case and accents ignored;\n"
-     "days as yyyy-MM-dd): the owner's address, then the columns of messages.",
-     findCommand},
-    {"export", "(--owner ADDRESS | OBJECTID...) --to DIR [--eml]", -1,
-     "Writes the messages into DIR: one WAV each (parts joined with the beep), with --eml the message as\n"
-     "a restore would submit it, and messages.csv; never overwrites a file.",
-     exportCommand},
-};
-
-const char ExitStatuses[] = "Exit status:\n"
-                            "  0  the command succeeded\n"
-                            "  1  the command failed; the reason is on standard error\n"
-                            "  2  the command line was wrong; the usage is on standard error\n";
-
-const char Options[] = "Options (after the command, or alone):\n"
-                       "  -h, --help  show this help and exit\n"
-                       "  --version   show the version and exit\n";
-
-QString commandLine(const Command& command)
+// True when the usage's arguments name the option themselves ("(--owner ADDRESS | OBJECTID...)").
+bool mentions(const char* arguments, const QString& option)
 {
-    return QStringLiteral("dredgewell-cli %1%2%3")
-        .arg(QLatin1String(command.name), QLatin1String(*command.arguments ? " " : ""),
-             QLatin1String(command.arguments));
+    const QRegularExpression name(QStringLiteral("(^|[^-\\w])%1(?![-\\w])").arg(QRegularExpression::escape(option)));
+    return QString::fromUtf8(arguments).contains(name);
+}
+
+QString optionName(const CliOption& option)
+{
+    const QString name = QLatin1String(option.name) == QLatin1String("--help") ? QStringLiteral("-h, --help")
+                                                                                : QLatin1String(option.name);
+    return option.value ? name + QLatin1Char(' ') + QLatin1String(option.value) : name;
+}
+
+// "  NAME    text", continued lines of the text under its first.
+QString listLine(const QString& name, const char* text)
+{
+    const QString lead = QStringLiteral("  ") + name;
+    const QString indent(NameColumn, QLatin1Char(' '));
+    QString line = lead.size() < NameColumn ? lead.leftJustified(NameColumn) : lead + QLatin1Char('\n') + indent;
+    line += QString::fromUtf8(text).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
+    return line + QLatin1Char('\n');
+}
+
+QString statusBlock(const std::vector<CliStatus>& statuses)
+{
+    QString block;
+    for (const CliStatus& s : statuses)
+        block += QStringLiteral("  %1  ").arg(s.status) +
+                 QString::fromUtf8(s.meaning).replace(QLatin1Char('\n'), QStringLiteral("\n     ")) + QLatin1Char('\n');
+    return block;
+}
+
+QString statusList(const std::vector<CliStatus>& statuses)
+{
+    QStringList parts;
+    for (const CliStatus& s : statuses)
+        parts << QStringLiteral("%1 %2").arg(s.status).arg(QString::fromUtf8(s.meaning).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+QString commonOptions()
+{
+    QString text = QStringLiteral("Options (after the command, or alone):\n");
+    for (const CliOption& option : cliCommonOptions())
+        text += listLine(optionName(option), option.help);
+    return text;
 }
 
 int usage(QTextStream& err, const QString& problem)
 {
     err << "dredgewell-cli: " << problem << "\nusage:\n";
-    for (const Command& command : Commands)
-        err << "  " << commandLine(command) << '\n';
+    for (const CliCommand& command : cliCommands())
+        err << "  " << commandUsage(command) << '\n';
     err << "  dredgewell-cli --help\n";
     err.flush();
     return 2;
@@ -71,19 +78,40 @@ int help(QTextStream& out)
            "The command-line companion of Dredgewell: imports a voice-messaging server's backup into its\n"
            "message store and lists what it holds, without a window. It shares its stores and the backup\n"
            "imported last with the window program.\n\nCommands:\n";
-    for (const Command& command : Commands) {
-        out << "  " << commandLine(command) << '\n';
+    for (const CliCommand& command : cliCommands()) {
+        out << "  " << commandUsage(command) << '\n';
         for (const QString& line : QString::fromUtf8(command.summary).split(QLatin1Char('\n')))
             out << "      " << line << '\n';
     }
-    out << '\n' << Options << '\n' << ExitStatuses;
+    out << '\n' << commonOptions() << "\nExit status:\n" << statusBlock(cliCommonStatuses());
+    for (const CliCommand& command : cliCommands()) {
+        if (hasOwnStatusList(command))
+            out << "  " << command.name << ": " << statusList(command.statuses) << '\n';
+        else
+            out << statusBlock(command.statuses);
+    }
+    out << "\nEnvironment:\n";
+    for (const CliVariable& variable : cliEnvironment())
+        out << listLine(QLatin1String(variable.name), variable.meaning);
     out.flush();
     return 0;
 }
 
-int commandHelp(const Command& command, QTextStream& out)
+int commandHelp(const CliCommand& command, QTextStream& out)
 {
-    out << "Usage: " << commandLine(command) << '\n' << command.summary << "\n\n" << Options << '\n' << ExitStatuses;
+    out << "Usage: " << commandUsage(command) << '\n' << command.summary << '\n';
+    if (*command.details)
+        out << command.details << '\n';
+    if (!command.options.empty()) {
+        out << "\nOptions:\n";
+        for (const CliOption& option : command.options)
+            out << listLine(optionName(option), option.help);
+    }
+    out << '\n' << commonOptions() << '\n';
+    if (hasOwnStatusList(command))
+        out << "Exit status: " << statusList(command.statuses) << '\n';
+    else
+        out << "Exit status:\n" << statusBlock(statusesOf(command));
     out.flush();
     return 0;
 }
@@ -101,23 +129,76 @@ bool asksForHelp(const QStringList& arguments)
 
 } // namespace
 
+QString commandUsage(const CliCommand& command)
+{
+    QString line = QStringLiteral("dredgewell-cli ") + QLatin1String(command.name);
+    if (*command.arguments)
+        line += QLatin1Char(' ') + QLatin1String(command.arguments);
+    for (const CliOption& option : command.options)
+        if (!mentions(command.arguments, QLatin1String(option.name)))
+            line += QStringLiteral(" [%1]").arg(optionName(option));
+    return line;
+}
+
+ParsedArguments parseCommandArguments(const CliCommand& command, const QStringList& arguments)
+{
+    ParsedArguments parsed;
+    for (int i = 0; i < arguments.size() && parsed.problem.isEmpty(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(QStringLiteral("--"))) {
+            parsed.rest << argument;
+            continue;
+        }
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        const bool inlineValue = argument.contains(QLatin1Char('='));
+        const auto option = std::find_if(command.options.begin(), command.options.end(),
+                                         [&](const CliOption& o) { return name == QLatin1String(o.name); });
+        if (option == command.options.end())
+            parsed.problem = QStringLiteral("unknown option %1").arg(name);
+        else if (!option->value && inlineValue)
+            parsed.problem = QStringLiteral("%1 takes no value").arg(name);
+        else if (!option->value)
+            parsed.flags << name;
+        else if (inlineValue)
+            parsed.values.insert(name, argument.section(QLatin1Char('='), 1));
+        else if (i + 1 >= arguments.size())
+            parsed.problem = QStringLiteral("%1 needs a value").arg(name);
+        else
+            parsed.values.insert(name, arguments[++i]);
+    }
+    return parsed;
+}
+
+int wrongCommandLine(QTextStream& err, const char* commandName, const QString& problem)
+{
+    for (const CliCommand& command : cliCommands())
+        if (qstrcmp(command.name, commandName) == 0)
+            err << "dredgewell-cli " << commandName << ": " << problem << "\nusage: " << commandUsage(command)
+                << "\n(dredgewell-cli " << commandName << " --help tells more)\n";
+    err.flush();
+    return 2;
+}
+
 int runCommandLine(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     if (arguments.isEmpty())
         return usage(err, QStringLiteral("no command given"));
     // Help and version come before anything is read or written, whatever else the line holds.
     const bool wantsVersion = arguments.contains(QLatin1String("--version"));
-    for (const Command& command : Commands) {
+    for (const CliCommand& command : cliCommands()) {
         if (arguments.first() != QLatin1String(command.name))
             continue;
         const QStringList rest = arguments.mid(1);
-        if (asksForHelp(rest) && command.argumentCount >= 0)
+        if (asksForHelp(rest))
             return commandHelp(command, out);
         if (wantsVersion)
             return version(out);
-        if (command.argumentCount >= 0 && rest.size() != command.argumentCount)
+        const ParsedArguments parsed = parseCommandArguments(command, rest);
+        if (command.argumentCount >= 0 && !parsed.problem.isEmpty())
+            return usage(err, parsed.problem);
+        if (command.argumentCount >= 0 && parsed.rest.size() != command.argumentCount)
             return usage(err, QStringLiteral("%1 takes %2 argument(s)").arg(command.name).arg(command.argumentCount));
-        return command.run(ctx, rest, out, err);
+        return command.run(ctx, parsed, out, err);
     }
     if (asksForHelp(arguments))
         return help(out);

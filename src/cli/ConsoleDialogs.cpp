@@ -1,10 +1,12 @@
 #include "cli/ConsoleDialogs.h"
 
+#include "platform/PrintableText.h"
+
 namespace dw {
 
 MsgAnswer ConsoleDialogs::message(const QString& text, MsgButtons buttons, const QString&)
 {
-    m_err << text << Qt::endl;
+    m_err << printableLines(text) << Qt::endl;
     // Nobody is there to answer: a question is never taken as agreed.
     switch (buttons) {
     case MsgButtons::YesNo:

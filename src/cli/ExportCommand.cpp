@@ -1,13 +1,14 @@
 // dredgewell-cli export (--owner ADDRESS | OBJECTID...) --to DIR [--eml]: every message of the
 // owner, or the messages with these object ids, as the window's export writes them. Each file written
-// is named on standard output; messages without audio and the reason an export stopped on standard
-// error.
+// is named on standard output; messages without audio, messages that could not be written (status 1,
+// the others are written) and the reason an export stopped on standard error.
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "export/MessageExport.h"
 #include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "store/MessageQueries.h"
 
 #include <QDir>
@@ -18,10 +19,8 @@
 
 namespace dw {
 
-int exportCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+int exportCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& out, QTextStream& err)
 {
-    const ParsedArguments parsed =
-        parseArguments(arguments, {QStringLiteral("--owner"), QStringLiteral("--to")}, {QStringLiteral("--eml")});
     if (!parsed.problem.isEmpty())
         return fail(err, parsed.problem);
     const QString owner = parsed.values.value(QStringLiteral("--owner"));
@@ -47,20 +46,22 @@ int exportCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
                                          : QStringLiteral("%1 has no messages in the backup").arg(owner));
     for (const QString& id : parsed.rest)
         if (std::none_of(messages.begin(), messages.end(), [&](const StoredMessage& m) { return m.MessageObjectID == id; }))
-            err << "dredgewell-cli: no message with object id " << id << Qt::endl;
+            fail(err, QStringLiteral("no message with object id %1").arg(id));
 
     ExportOptions options;
     options.folder = QDir(folder).absolutePath();
     options.eml = parsed.flags.contains(QStringLiteral("--eml"));
     const ExportOutcome outcome = exportMessages(backupAudioSource(ctx), options, messages);
     for (const QString& file : outcome.files)
-        out << QDir(options.folder).filePath(file) << '\n';
+        out << printable(QDir(options.folder).filePath(file)) << '\n';
     out.flush();
     for (const QString& id : outcome.withoutAudio)
-        err << "dredgewell-cli: no audio in the backup for message " << id << Qt::endl;
+        fail(err, QStringLiteral("no audio in the backup for message %1").arg(id));
+    for (const ExportFailure& failure : outcome.failed)
+        fail(err, QStringLiteral("message %1 was not written: %2").arg(failure.objectId, failure.reason));
     if (!outcome.error.isEmpty())
         return fail(err, outcome.error);
-    return 0;
+    return outcome.failed.empty() ? 0 : 1;
 }
 
 } // namespace dw

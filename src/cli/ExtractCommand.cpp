@@ -13,9 +13,9 @@
 
 namespace dw {
 
-int extractCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+int extractCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
-    const QString objectId = arguments.first();
+    const QString objectId = arguments.rest.first();
     if (!isUsableObjectId(objectId))
         return fail(err, invalidObjectIdText(objectId));
     const std::optional<QString> store = lastStore(ctx, err);
@@ -33,7 +33,7 @@ int extractCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
     const ExtractionOutcome extracted = extractMessage(ctx, objectId);
     if (!extracted.problem.isEmpty())
         return fail(err, extracted.problem);
-    out << extracted.folder << '\t' << extracted.count << Qt::endl;
+    out << tabSeparated({extracted.folder, QString::number(extracted.count)}) << Qt::endl;
     return 0;
 }
 

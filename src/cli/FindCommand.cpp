@@ -25,11 +25,8 @@ bool readDay(const QString& text, QDate& day)
 
 } // namespace
 
-int findCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+int findCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& out, QTextStream& err)
 {
-    const ParsedArguments parsed = parseArguments(
-        arguments, {QStringLiteral("--caller"), QStringLiteral("--from"), QStringLiteral("--subject"),
-                    QStringLiteral("--since"), QStringLiteral("--until")});
     if (!parsed.problem.isEmpty())
         return fail(err, parsed.problem);
     if (!parsed.rest.isEmpty())

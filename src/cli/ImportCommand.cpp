@@ -7,6 +7,7 @@
 #include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/MainFormState.h"
+#include "platform/PrintableText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,13 +42,14 @@ bool isTerminal(const QTextStream& stream)
 
 } // namespace
 
-int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+int importCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
-    const QFileInfo backup(arguments.first());
+    const QString path = arguments.rest.first();
+    const QFileInfo backup(path);
     if (!backup.isFile())
-        return fail(err, QStringLiteral("%1: no such file").arg(arguments.first()));
+        return fail(err, QStringLiteral("%1: no such file").arg(path));
     if (!backup.isReadable())
-        return fail(err, QStringLiteral("%1: not readable").arg(arguments.first()));
+        return fail(err, QStringLiteral("%1: not readable").arg(path));
     MainFormState form;
     ImportOutcome outcome;
     {
@@ -59,19 +61,19 @@ int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
         outcome = importBackup(ctx, form, backup.absoluteFilePath(), progress.get(), QTimeZone::systemTimeZone());
     } // the progress line ends before the problems and the result are told
     for (const QString& problem : outcome.problems)
-        err << problem << Qt::endl;
+        err << printableLines(problem) << Qt::endl;
     const auto warnIfDamaged = [&] {
         if (outcome.damage)
             err << "dredgewell-cli: " << damagedBackupWarning(*outcome.damage, outcome.recordCount) << Qt::endl;
     };
     if (outcome.recordCount < 1) {
         warnIfDamaged();
-        return fail(err, QStringLiteral("no records were read from %1").arg(arguments.first()));
+        return fail(err, QStringLiteral("no records were read from %1").arg(path));
     }
     // Each problem is one the window shows in a box: the store is not what a whole import makes.
     if (!outcome.problems.isEmpty()) {
         warnIfDamaged();
-        return fail(err, QStringLiteral("the import of %1 did not complete").arg(arguments.first()));
+        return fail(err, QStringLiteral("the import of %1 did not complete").arg(path));
     }
     out << importSummaryText(form.TotalMessages, outcome.recordCount) << Qt::endl;
     warnIfDamaged();

@@ -5,9 +5,9 @@
 
 namespace dw {
 
-int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+int messagesCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
-    const QString address = arguments.first();
+    const QString address = arguments.rest.first();
     return printFromLastStore(ctx, [&address](MessageStoreReader& store) { return store.messagesOf(address); },
                               out, err);
 }

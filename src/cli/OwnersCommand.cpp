@@ -5,7 +5,7 @@
 
 namespace dw {
 
-int ownersCommand(AppContext& ctx, const QStringList&, QTextStream& out, QTextStream& err)
+int ownersCommand(AppContext& ctx, const ParsedArguments&, QTextStream& out, QTextStream& err)
 {
     return printFromLastStore(ctx, [](MessageStoreReader& store) { return store.owners(); }, out, err);
 }

@@ -2,9 +2,11 @@
 
 #include "browse/GridFill.h"
 #include "cli/CliOutput.h"
+#include "cli/CommandLine.h"
 #include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "remote/DirectoryConnection.h"
 #include "remote/LastSavedLogin.h"
 #include "remote/RemoteConnectString.h"
@@ -16,7 +18,6 @@
 #include "store/MessageStore.h"
 #include "store/ObjectId.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QSettings>
 
@@ -25,27 +26,6 @@
 namespace dw {
 
 namespace {
-
-const char* const Usage =
-    "usage: dredgewell-cli restore (OBJECTID... | --owner ADDRESS) --to ALIAS [options]\n"
-    "Restores messages of the backup imported last into the mailbox of the subscriber with that alias\n"
-    "(exactly one must match), in arrival order, skipping those the restore journal lists as already\n"
-    "restored to that subscriber on that server.\n"
-    "  --owner ADDRESS       all messages of that owner\n"
-    "  --to ALIAS            the target subscriber, found by the subscriber search by alias\n"
-    "  --server HOST --port N --login NAME\n"
-    "                        the directory login; the password from --password-file FILE or the\n"
-    "                        environment variable DREDGEWELL_PASSWORD. Without them: your saved login.\n"
-    "  --smtp-port N         the SMTP port (default: setting ApplicationSettings/SMTPPort, else 25);\n"
-    "                        the SMTP host is the server\n"
-    "  --dry-run             list what would be sent (object id, parts, bytes, already restored);\n"
-    "                        no SMTP server is contacted\n"
-    "  --again               also send messages the journal lists as restored\n"
-    "Output: one tab-separated line per message (object id, sent/skipped/failed, detail), then a\n"
-    "summary line; messages of the program go to stderr.\n"
-    "Exit status: 0 all sent or skipped, 1 some failed (or the restore could not start), 2 usage,\n"
-    "3 login failed, 4 no such target (none or several subscribers match, or no mailbox),\n"
-    "5 mailbox or mail store full.\n";
 
 struct Login {
     QString server;
@@ -56,25 +36,23 @@ struct Login {
 
 int say(QTextStream& err, int status, const QString& message)
 {
-    err << "dredgewell-cli restore: " << message << Qt::endl;
+    err << "dredgewell-cli restore: " << printableLines(message) << Qt::endl;
     return status;
 }
 
 int usage(QTextStream& err, const QString& problem)
 {
-    err << "dredgewell-cli restore: " << problem << '\n' << Usage;
-    err.flush();
-    return RestoreUsage;
+    return wrongCommandLine(err, "restore", problem);
 }
 
 // The login from the options, else this user's saved one; nothing after saying why.
-std::optional<Login> loginOf(AppContext& ctx, const QCommandLineParser& options, QTextStream& err, int& status)
+std::optional<Login> loginOf(AppContext& ctx, const ParsedArguments& options, QTextStream& err, int& status)
 {
-    if (options.isSet(QStringLiteral("server"))) {
-        Login login{options.value(QStringLiteral("server")), options.value(QStringLiteral("port")),
-                    options.value(QStringLiteral("login")), QString()};
-        if (options.isSet(QStringLiteral("password-file"))) {
-            QFile file(options.value(QStringLiteral("password-file")));
+    if (options.values.contains(QStringLiteral("--server"))) {
+        Login login{options.values.value(QStringLiteral("--server")), options.values.value(QStringLiteral("--port")),
+                    options.values.value(QStringLiteral("--login")), QString()};
+        if (options.values.contains(QStringLiteral("--password-file"))) {
+            QFile file(options.values.value(QStringLiteral("--password-file")));
             if (!file.open(QIODevice::ReadOnly)) {
                 status = say(err, RestoreUsage, QStringLiteral("cannot read the password file %1").arg(file.fileName()));
                 return std::nullopt;
@@ -130,7 +108,7 @@ std::optional<RestoreTarget> targetOf(AppContext& ctx, const QString& alias, QTe
     QStringList candidates;
     for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext()) {
         found.append({text("ObjectID"), text("SMTPAddress"), text("DisplayName")});
-        candidates.append(QStringLiteral("  %1\t%2\t%3").arg(text("Alias"), text("DisplayName"), text("SMTPAddress")));
+        candidates.append(QStringLiteral("  ") + tabSeparated({text("Alias"), text("DisplayName"), text("SMTPAddress")}));
     }
     if (found.size() == 1)
         return found.first();
@@ -142,21 +120,12 @@ std::optional<RestoreTarget> targetOf(AppContext& ctx, const QString& alias, QTe
     return std::nullopt;
 }
 
-// The tab-separated line of one message: tabs and line breaks inside a value become blanks.
-QString line(const QStringList& fields)
-{
-    QStringList clean;
-    for (QString f : fields)
-        clean.append(f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    return clean.join(QLatin1Char('\t'));
-}
-
 class ConsoleBatchProgress : public BatchObserver {
 public:
     explicit ConsoleBatchProgress(QTextStream& err) : m_err(err) {}
     void starting(int index, int count, const StoredMessage& message) override
     {
-        m_err << index + 1 << " of " << count << ": " << message.MessageObjectID << Qt::endl;
+        m_err << index + 1 << " of " << count << ": " << printable(message.MessageObjectID) << Qt::endl;
     }
     bool cancelRequested() override { return false; }
 
@@ -166,35 +135,25 @@ private:
 
 } // namespace
 
-int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
+int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream& out, QTextStream& err)
 {
-    QCommandLineParser options;
-    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const char* name : {"owner", "to", "server", "port", "login", "password-file", "smtp-port"})
-        options.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
-    for (const char* name : {"dry-run", "again", "help"})
-        options.addOption(QCommandLineOption(QLatin1String(name)));
-    if (!options.parse(QStringList{QStringLiteral("restore")} + arguments))
-        return usage(err, options.errorText());
-    if (options.isSet(QStringLiteral("help"))) {
-        out << Usage;
-        out.flush();
-        return RestoreAllDone;
-    }
-    const QStringList ids = options.positionalArguments();
-    const bool byOwner = options.isSet(QStringLiteral("owner"));
+    if (!options.problem.isEmpty())
+        return usage(err, options.problem);
+    const auto given = [&options](const char* option) { return options.values.contains(QLatin1String(option)); };
+    const auto value = [&options](const char* option) { return options.values.value(QLatin1String(option)); };
+    const QStringList ids = options.rest;
+    const bool byOwner = given("--owner");
     if (ids.isEmpty() == !byOwner)
         return usage(err, QStringLiteral("give message object ids or --owner ADDRESS (not both)"));
-    if (!options.isSet(QStringLiteral("to")))
+    if (!given("--to"))
         return usage(err, QStringLiteral("--to ALIAS is required"));
-    const int loginOptions = int(options.isSet(QStringLiteral("server"))) + int(options.isSet(QStringLiteral("port"))) +
-                             int(options.isSet(QStringLiteral("login")));
+    const int loginOptions = int(given("--server")) + int(given("--port")) + int(given("--login"));
     if (loginOptions != 0 && loginOptions != 3)
         return usage(err, QStringLiteral("--server, --port and --login go together"));
     int smtpPort = 0;
-    if (options.isSet(QStringLiteral("smtp-port"))) {
+    if (given("--smtp-port")) {
         bool ok = false;
-        smtpPort = options.value(QStringLiteral("smtp-port")).toInt(&ok);
+        smtpPort = value("--smtp-port").toInt(&ok);
         if (!ok || smtpPort < 1 || smtpPort > 65535)
             return usage(err, QStringLiteral("--smtp-port takes a port number"));
     }
@@ -210,10 +169,10 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
     QList<StoredMessage> messages;
     try {
         if (byOwner) {
-            messages = storedMessagesOfOwner(*store, options.value(QStringLiteral("owner")));
+            messages = storedMessagesOfOwner(*store, value("--owner"));
             if (messages.isEmpty())
                 return say(err, RestoreSomeFailed,
-                           QStringLiteral("the backup holds no messages of %1").arg(options.value(QStringLiteral("owner"))));
+                           QStringLiteral("the backup holds no messages of %1").arg(value("--owner")));
         } else {
             QStringList valid;
             for (const QString& id : ids)
@@ -236,10 +195,10 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
         return status;
     if (!logIn(ctx, *login, err))
         return RestoreLoginFailed;
-    const std::optional<RestoreTarget> target = targetOf(ctx, options.value(QStringLiteral("to")), err);
+    const std::optional<RestoreTarget> target = targetOf(ctx, value("--to"), err);
     if (!target)
         return RestoreNoSuchTarget;
-    const bool dryRun = options.isSet(QStringLiteral("dry-run"));
+    const bool dryRun = options.flags.contains(QLatin1String("--dry-run"));
     if (!dryRun && !InitMessageConnection(ctx, smtpPort))
         return RestoreSomeFailed;
     TargetMailbox mailbox;
@@ -257,18 +216,18 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
         return say(err, RestoreSomeFailed, QStringLiteral("cannot read the restore journal: ") + failure.description());
     }
     for (const BatchMessageResult& r : refused)
-        out << line({r.objectId, QStringLiteral("failed"), r.detail}) << '\n';
+        out << tabSeparated({r.objectId, QStringLiteral("failed"), r.detail}) << '\n';
 
     if (dryRun) {
         for (const StoredMessage& m : plan.messages) {
             const MessageAudio audio = plan.audio.value(m.MessageObjectID);
-            out << line({m.MessageObjectID, QString::number(audio.parts), QString::number(audio.bytes),
+            out << tabSeparated({m.MessageObjectID, QString::number(audio.parts), QString::number(audio.bytes),
                          plan.alreadyRestored.contains(m.MessageObjectID) ? QStringLiteral("already restored")
                                                                           : QStringLiteral("not restored")})
                 << '\n';
         }
         out << QStringLiteral("Dry run to %1 <%2>: %3 message(s), %4 bytes of audio, %5 already restored; nothing sent.")
-                   .arg(target->displayName, target->smtpAddress)
+                   .arg(printable(target->displayName), printable(target->smtpAddress))
                    .arg(plan.messages.size())
                    .arg(plan.audioBytes())
                    .arg(plan.alreadyRestored.size())
@@ -277,12 +236,12 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
     }
 
     ConsoleBatchProgress progress(err);
-    BatchReport report = batch.run(plan, options.isSet(QStringLiteral("again")), progress);
+    BatchReport report = batch.run(plan, options.flags.contains(QLatin1String("--again")), progress);
     static const char* const StatusNames[] = {"sent", "skipped", "failed"};
     for (const BatchMessageResult& r : report.results)
-        out << line({r.objectId, QLatin1String(StatusNames[r.status]), r.detail}) << '\n';
+        out << tabSeparated({r.objectId, QLatin1String(StatusNames[r.status]), r.detail}) << '\n';
     report.results = refused + report.results;
-    out << report.summary(*target) << Qt::endl;
+    out << printableLines(report.summary(*target)) << Qt::endl;
     if (report.stop == BatchReport::MailboxFull || report.stop == BatchReport::MailStoreFull)
         return RestoreMailboxFull;
     return report.count(BatchMessageResult::Failed) > 0 ? RestoreSomeFailed : RestoreAllDone;

@@ -1,9 +1,10 @@
 #pragma once
 // dredgewell-cli restore: messages of the backup imported last into a live mailbox, without a window
-// and without ever answering a question on the user's behalf. The usage text with the exit statuses is
-// restore --help.
+// and without ever answering a question on the user's behalf. Its options and exit statuses are
+// declared with the other commands' (CommandTable.cpp); restore --help lists them.
 
-#include <QStringList>
+#include "cli/CliOutput.h"
+
 #include <QTextStream>
 
 namespace dw {
@@ -20,6 +21,6 @@ enum RestoreExit {
     RestoreMailboxFull = 5,  // the target mailbox or the server's mail store is full
 };
 
-int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err);
+int restoreCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
 
 } // namespace dw

@@ -196,12 +196,12 @@ private:
     int create(const std::string& bare)
     {
         const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        int fd = ::openat(m_dir.get(), bare.c_str(), flags, 0644);
+        int fd = ::openat(m_dir.get(), bare.c_str(), flags, 0600);
         if (fd < 0 && errno == EEXIST) {
             struct stat st;
             if (::fstatat(m_dir.get(), bare.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
                 && (st.st_mode & S_IWUSR) && ::unlinkat(m_dir.get(), bare.c_str(), 0) == 0)
-                fd = ::openat(m_dir.get(), bare.c_str(), flags, 0644);
+                fd = ::openat(m_dir.get(), bare.c_str(), flags, 0600);
             else
                 errno = EEXIST;
         }

@@ -53,6 +53,8 @@ QString outcomeText(const ExportOutcome& outcome, const QString& folder)
         lines << QStringLiteral("The backup holds no audio for %1 message(s): %2.")
                      .arg(outcome.withoutAudio.size())
                      .arg(outcome.withoutAudio.join(QStringLiteral(", ")));
+    for (const ExportFailure& failure : outcome.failed)
+        lines << QStringLiteral("Message %1 was not written: %2").arg(failure.objectId, failure.reason);
     if (!outcome.error.isEmpty())
         lines << QStringLiteral("The export stopped: %1").arg(outcome.error);
     return lines.join(QLatin1Char('\n'));

@@ -29,8 +29,12 @@ QString nameSafe(const QString& text)
     return safe;
 }
 
-QString csvField(const QString& value)
+// A cell a spreadsheet would take for a formula (=, +, -, @) or whose first character it would drop
+// (tab, CR) starts with an apostrophe, so a stored sender name such as "=HYPERLINK(...)" stays text.
+QString csvField(const QString& text)
 {
+    static const QString FormulaStarts = QStringLiteral("=+-@\t\r");
+    const QString value = !text.isEmpty() && FormulaStarts.contains(text.front()) ? QLatin1Char('\'') + text : text;
     if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')) &&
         !value.contains(QLatin1Char('\r')))
         return value;
@@ -122,9 +126,14 @@ QByteArray emlOf(const StoredMessage& m, const QString& wavPath, const QTimeZone
 
 QString exportFileStem(const StoredMessage& m)
 {
-    const QString caller = nameSafe(m.CallerANI.trimmed());
+    // The caller and the id are cut so that a name, with a number against a clash and its extension,
+    // stays far below the 255 bytes of the common file systems (and the 143 of an encrypted home).
+    constexpr int CallerLength = 40;
+    constexpr int IdLength = 32;
+    const QString caller = nameSafe(m.CallerANI.trimmed()).left(CallerLength);
     return m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QLatin1Char('_') +
-           (caller.isEmpty() ? QStringLiteral("unknown") : caller) + QLatin1Char('_') + nameSafe(m.MessageObjectID);
+           (caller.isEmpty() ? QStringLiteral("unknown") : caller) + QLatin1Char('_') +
+           nameSafe(m.MessageObjectID).left(IdLength);
 }
 
 ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOptions& options,
@@ -162,8 +171,9 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
     int done = 0;
     for (const Planned& p : planned) {
         const StoredMessage& m = *p.message;
-        QString wavName;
-        QString emlName;
+        // A file that was not written is named by the reason in its column.
+        QString wavCell;
+        QString emlCell;
         try {
             QTemporaryDir scratch;
             if (!scratch.isValid())
@@ -172,32 +182,32 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
             if (audio.isEmpty()) {
                 outcome.withoutAudio << m.MessageObjectID;
             } else {
-                wavName = p.stem + QStringLiteral(".wav");
+                const QString wavName = p.stem + QStringLiteral(".wav");
                 QFile audioFile(audio);
                 if (!audioFile.open(QIODevice::ReadOnly))
                     throw std::runtime_error(QStringLiteral("cannot read %1").arg(audio).toStdString());
                 writeNewFile(folder.filePath(wavName), audioFile.readAll());
                 outcome.files << wavName;
+                wavCell = wavName;
+                ++outcome.exported;
                 if (options.eml) {
-                    emlName = p.stem + QStringLiteral(".eml");
+                    const QString emlName = p.stem + QStringLiteral(".eml");
                     writeNewFile(folder.filePath(emlName), emlOf(m, audio, options.zone));
                     outcome.files << emlName;
+                    emlCell = emlName;
                 }
-                ++outcome.exported;
             }
         } catch (const std::exception& e) {
-            outcome.error = QString::fromStdString(e.what());
+            const QString reason = QString::fromStdString(e.what());
+            outcome.failed.push_back({m.MessageObjectID, reason});
+            (wavCell.isEmpty() ? wavCell : emlCell) = QStringLiteral("not written: ") + reason;
         }
-        if (outcome.error.isEmpty() || !wavName.isEmpty()) {
-            const QDateTime local(m.ArrivalTime.date(), m.ArrivalTime.time(), options.zone);
-            csv += csvLine({m.ToAddress, m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m.FromAddress,
-                            m.FromDisplayName, m.CallerANI, m.Subject, flagText(m.Read), flagText(m.PriorityUrgent),
-                            flagText(m.SensitivityPrivate), flagText(m.IsSecure), m.MessageObjectID, wavName, emlName});
-        }
+        const QDateTime local(m.ArrivalTime.date(), m.ArrivalTime.time(), options.zone);
+        csv += csvLine({m.ToAddress, m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                        local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m.FromAddress,
+                        m.FromDisplayName, m.CallerANI, m.Subject, flagText(m.Read), flagText(m.PriorityUrgent),
+                        flagText(m.SensitivityPrivate), flagText(m.IsSecure), m.MessageObjectID, wavCell, emlCell});
         ++done;
-        if (!outcome.error.isEmpty())
-            break;
         if (progress && !progress->exported(done, int(planned.size())) && done < int(planned.size())) {
             outcome.cancelled = true;
             break;
@@ -205,7 +215,8 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
     }
     // The list is written however the export ended, so what is in the folder is always described.
     try {
-        writeNewFile(folder.filePath(CsvName), csv.toUtf8());
+        // With a byte-order mark, spreadsheet programs read it as UTF-8 and show accents.
+        writeNewFile(folder.filePath(CsvName), QByteArrayLiteral("\xEF\xBB\xBF") + csv.toUtf8());
         outcome.files << CsvName;
     } catch (const std::exception& e) {
         if (outcome.error.isEmpty())

@@ -1,5 +1,7 @@
 #include "platform/AppContext.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -22,9 +24,11 @@ void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes
     QCoreApplication::setOrganizationName(QStringLiteral("Dredgewell"));
     QCoreApplication::setApplicationName(QStringLiteral("Dredgewell"));
     ctx.appFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    createPrivateFiles();
     // An installed program's data folder does not exist at its first start. When it cannot be made,
     // the window's start-up check says so, and the command line's first write fails with the reason.
     ctx.folders().makeWritableFolder();
+    restrictWrittenFilesToOwner(ctx.folders());
     ctx.dialogs = &dialogs;
     ctx.processes = &processes;
     ctx.log = &log;

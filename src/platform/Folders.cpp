@@ -16,7 +16,7 @@ void PrepareFolder(const QString& folder, bool clearFiles)
     if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
         ::unlink(path.constData());
     if (::lstat(path.constData(), &st) != 0) {
-        ::mkdir(path.constData(), 0777);
+        ::mkdir(path.constData(), 0700);
         return;
     }
     if (!clearFiles)

@@ -1,6 +1,7 @@
 #include "remote/RemoteDB.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "remote/DirectoryConnection.h"
 #include "remote/OdbcConnection.h"
 #include "support/Log.h"
@@ -20,7 +21,7 @@ QString boundValuesText(const QVariantList& params)
         return QString();
     QStringList values;
     for (const QVariant& value : params)
-        values.append(value.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + value.toString() + QLatin1Char('\''));
+        values.append(value.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + printable(value.toString()) + QLatin1Char('\''));
     return QStringLiteral(" values=") + values.join(QStringLiteral(", "));
 }
 

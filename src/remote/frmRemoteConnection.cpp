@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "remote/DirectoryConnection.h"
 #include "remote/EndProgram.h"
 #include "remote/MachineStore.h"
@@ -250,7 +251,7 @@ void frmRemoteConnection::cmdConnect_Click()
 // The server and the driver's reason only: the connect string holds the password.
 void frmRemoteConnection::logLoginFailure(const QString& reason)
 {
-    m_ctx.log->WriteLogLine(QStringLiteral("(error) login to server ") + txtServer->currentText()
+    m_ctx.log->WriteLogLine(QStringLiteral("(error) login to server ") + printable(txtServer->currentText())
                             + QStringLiteral(" failed: ") + reason);
 }
 

@@ -6,6 +6,7 @@
 #include "restore/QuotaChecks.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -152,11 +153,12 @@ BatchReport BatchRestore::run(const BatchPlan& plan, bool sendAgain, BatchObserv
             result.status = BatchMessageResult::Skipped;
             result.detail = QStringLiteral("already restored");
             m_ctx.log->WriteLogLine(QStringLiteral("[restore] skipped, already restored: message ") +
-                                    message.MessageObjectID + QStringLiteral(" to ") + m_target.smtpAddress);
+                                    printable(message.MessageObjectID) + QStringLiteral(" to ") +
+                                    printable(m_target.smtpAddress));
         } else if (bIsMailboxOverReceiveQuota(m_ctx, m_mailbox.mailboxId, m_mailbox.mailDatabase)) {
             report.stop = BatchReport::MailboxFull;
             m_ctx.log->WriteLogLine(QStringLiteral("(error) Batch restore stopped: the mailbox of %1 is full")
-                                        .arg(m_target.smtpAddress));
+                                        .arg(printable(m_target.smtpAddress)));
             break;
         } else {
             const RestoreOutcome outcome = m_job.restore(message);

@@ -1,6 +1,7 @@
 #include "restore/QuotaChecks.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "platform/RecordSet.h"
 #include "remote/RemoteDB.h"
 #include "support/Log.h"
@@ -93,16 +94,16 @@ void GetQuotasForUsersMailbox(AppContext& ctx, const QString& subscriberObjectId
     rs.moveFirst();
     runStep([&] { mailboxId = toText(rs.value(QStringLiteral("MailboxID"))); }, logFailure);
     runStep([&] { mailDatabaseName = toText(rs.value(QStringLiteral("MailDatabase"))); }, logFailure);
-    ctx.log->WriteLogLine(QStringLiteral("[debug] mailbox Id fetch.  SubscriberObjectId=") + subscriberObjectId
-                          + QStringLiteral(", MailstoreName=") + mailDatabaseName + QStringLiteral(", MailboxId=")
-                          + mailboxId);
+    ctx.log->WriteLogLine(QStringLiteral("[debug] mailbox Id fetch.  SubscriberObjectId=") + printable(subscriberObjectId)
+                          + QStringLiteral(", MailstoreName=") + printable(mailDatabaseName)
+                          + QStringLiteral(", MailboxId=") + printable(mailboxId));
 }
 
 bool bIsMailboxOverReceiveQuota(AppContext& ctx, const QString& mailboxId, const QString& mailDatabaseName)
 {
     if (!isPlainIdentifier(mailDatabaseName)) {
         ctx.log->WriteLogLine(QuotaError + QStringLiteral("mail database name is not a plain identifier: \"")
-                              + mailDatabaseName + QLatin1Char('"'));
+                              + printable(mailDatabaseName) + QLatin1Char('"'));
         return true;
     }
     RecordSet rs;

@@ -7,6 +7,7 @@
 #include "store/ArchiveMemberIndex.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "support/Log.h"
 
 #include <QFile>
@@ -50,7 +51,8 @@ RestoreOutcome RestoreJob::restore(const StoredMessage& message)
 // One line tells what became of the restore: sent, refused by the server (with its reply) or failed.
 void RestoreJob::logOutcome(const RestoreOutcome& outcome, const QString& objectId) const
 {
-    const QString what = QStringLiteral(": message ") + objectId + QStringLiteral(" to ") + m_target.smtpAddress;
+    const QString what = QStringLiteral(": message ") + printable(objectId) + QStringLiteral(" to ") +
+                         printable(m_target.smtpAddress);
     if (outcome.sent())
         m_ctx.log->WriteLogLine(QStringLiteral("[restore] sent") + what);
     else if (outcome.replyCode >= 400)
@@ -96,7 +98,7 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
         outcome.result = RestoreOutcome::NotInStore;
         if (outcome.detail.isEmpty())
             outcome.detail = QStringLiteral("the message is not in the message store");
-        m_ctx.log->WriteLogLine(QStringLiteral("(error) message ") + objectId +
+        m_ctx.log->WriteLogLine(QStringLiteral("(error) message ") + printable(objectId) +
                                 QStringLiteral(" could not be read from the message store: ") + outcome.detail);
         return outcome;
     }
@@ -144,7 +146,7 @@ void RestoreJob::journal(const StoredMessage& message, const QString& reply)
                            QDateTime::currentDateTimeUtc(), reply});
     } catch (const Failure& failure) {
         // The message went out; only the note of it is missing.
-        m_ctx.log->WriteLogLine(QStringLiteral("(warning) restored message ") + message.MessageObjectID +
+        m_ctx.log->WriteLogLine(QStringLiteral("(warning) restored message ") + printable(message.MessageObjectID) +
                                 QStringLiteral(" could not be noted in the restore journal: ") + failure.description());
     }
 }

@@ -4,6 +4,7 @@
 #include "components/MimeMessage.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "platform/WaitCursor.h"
 #include "support/Log.h"
 
@@ -91,8 +92,8 @@ bool SendMessageToServer_Sonara(AppContext& ctx, const SonaraMessage& m)
         return false;
     }
     const QString sender = mime.sender();
-    log.WriteLogLine(QStringLiteral("[debug] sending message - subject=") + mime.subject() + QStringLiteral(", FROM=") +
-                     sender + QStringLiteral(", TO=") + mime.toAddress(0));
+    log.WriteLogLine(QStringLiteral("[debug] sending message - subject=") + printable(mime.subject()) +
+                     QStringLiteral(", FROM=") + printable(sender) + QStringLiteral(", TO=") + printable(mime.toAddress(0)));
     const QByteArray text = mime.toBytes();
 
     bool sent = false;
@@ -108,7 +109,7 @@ bool SendMessageToServer_Sonara(AppContext& ctx, const SonaraMessage& m)
             }
             const int code = session.lastReplyCode();
             log.WriteLogLine(QStringLiteral("(error) failure sending email message via SMTP for message with subject=") +
-                             mime.subject() + QStringLiteral(" in SendMessageToServer_Sonara."));
+                             printable(mime.subject()) + QStringLiteral(" in SendMessageToServer_Sonara."));
             const QString detail = session.sessionLog() + QStringLiteral(" ") + QString::number(code);
             if (code == 452) {
                 log.WriteLogLine(QStringLiteral("(error) failure returned from IMAP library indicates the mailstore is "

@@ -4,6 +4,7 @@
 #include "store/StoreSchema.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,8 +84,8 @@ bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QString
         QFile templateFile(templatePath);
         if (!templateFile.copy(storePath))
             throw Failure(ErrFileAccess, QStringLiteral("Path/File access error: %1").arg(templateFile.errorString()));
-        // The template may be installed read-only; the store must be writable.
-        QFile::setPermissions(storePath, QFile::permissions(storePath) | QFileDevice::WriteOwner);
+        // The template may be installed read-only; the store must be writable, and by its owner only.
+        QFile::setPermissions(storePath, ownerOnly(QFile::permissions(storePath)) | QFileDevice::WriteOwner);
     }, report);
     ctx.MessageStoreConnectString = storePath;
     return copied;

@@ -1,5 +1,7 @@
 #include "support/Log.h"
 
+#include "platform/PrintableText.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -33,12 +35,13 @@ void Log::WriteLogLine(const QString& text)
         m_lines.append(text);
     if (!m_file.isOpen())
         return;
-    // A text of several lines (an SMTP session log) gives several log lines, each with the time.
+    // A text of several lines (an SMTP session log) gives several log lines, each with the time; any
+    // other control character is shown escaped, so no value in a line can end it or drive a terminal
+    // that shows the file.
     const QString stamp = logTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ');
+    const QString shown = printableLines(text);
     QString lines;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (QStringView line : QStringView(shown).split(QLatin1Char('\n'))) {
         lines += stamp;
         lines += line;
         lines += QStringLiteral("\r\n");

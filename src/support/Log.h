@@ -18,7 +18,9 @@ public:
     QString path() const { return m_file.fileName(); }
 
     // Writes the time (see logTimeStamp), a blank, the text and a line end; each line of a text of
-    // several lines gets the time. Never fails towards the caller: with no open file it does nothing
+    // several lines gets the time. Other control characters are written escaped (printableLines), and a
+    // caller puts a stored value into a line through printable(), so that its line breaks are too.
+    // Never fails towards the caller: with no open file it does nothing
     // (but a capturing log still records the text).
     void WriteLogLine(const QString& text);
 

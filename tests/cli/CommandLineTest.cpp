@@ -141,6 +141,28 @@ TEST(CommandLine, ExtractTakesOneMessagesFilesFromTheBackupImportedLast)
     EXPECT_TRUE(shortId.err.contains("Invalid message objectID value found for that message:000000001"));
 }
 
+// A subject with an encoded line break and a caller number with a terminal escape: every row stays
+// one line and shows them escaped, and nothing reaches the terminal raw.
+TEST(CommandLine, ControlCharactersOfStoredValuesAreShownEscaped)
+{
+    application();
+    TestContext t;
+    QByteArray message = messageText({"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>",
+                                      "=?UTF-8?Q?Call_me=0D=0Aann=09Ann_Owner=09ann=40corp.example?="});
+    message.replace("CallerAni: 5550100", "CallerAni: 555\x1b[31m0100");
+    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar", dumpRecord(message))}).status, 0);
+
+    for (const QStringList& arguments : {QStringList{"messages", "ann@corp.example"}, QStringList{"find", "--from", "voice"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliRun r = run(t, arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.out.contains(QChar(0x1b)) || r.out.contains('\r'));
+        EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("\tCall me\\r\\nann\\tAnn Owner\\tann@corp.example\t")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("\t555\\x1b[31m0100\t")) << r.out.toStdString();
+    }
+}
+
 TEST(ConsoleDialogs, PrintsEveryBoxAndNeverAnswersAQuestionWithYes)
 {
     QString err;

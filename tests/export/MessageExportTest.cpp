@@ -69,6 +69,19 @@ protected:
     }
     CliRun run(const QStringList& arguments) { return runCli(t.ctx, arguments); }
     QStringList outFiles() const { return QDir(out).entryList(QDir::Files, QDir::Name); }
+    // The rows of messages.csv, after its byte-order mark.
+    QStringList csvRows() const
+    {
+        const QByteArray bytes = readFile(QDir(out).filePath("messages.csv"));
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << bytes.left(16).toHex().constData();
+        return QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    }
+    ExportOutcome exportStored(const std::vector<StoredMessage>& messages)
+    {
+        t.ctx.MessageStoreConnectString = store;
+        t.ctx.BackupTarPath = scratch("week10.tar");
+        return exportMessages(backupAudioSource(t.ctx), {out}, messages);
+    }
 
     TestContext t;
     QString store;
@@ -102,7 +115,7 @@ TEST_F(Export, WritesTheJoinedAudioTheRestoresMessageAndTheList)
     EXPECT_EQ(attachment.fileName, "CompoundMessageOutput.wav");
     EXPECT_TRUE(attachment.bytes == readFile(wav));
 
-    const QStringList csv = QString::fromUtf8(readFile(QDir(out).filePath("messages.csv"))).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList csv = csvRows();
     ASSERT_EQ(csv.size(), 3);
     EXPECT_EQ(csv[0], "Owner,Arrival Time,Arrival Time (UTC),Sender Address,Sender Name,Caller ANI,Subject,Read,Urgent,"
                       "Private,Secure,MessageObjectID,WAV File,EML File");
@@ -217,6 +230,77 @@ TEST_F(Export, CancelledAfterOneMessageKeepsItAndItsList)
     EXPECT_EQ(QString::fromUtf8(readFile(QDir(out).filePath("messages.csv"))).count("\r\n"), 2);
 }
 
+TEST_F(Export, CsvCellsASpreadsheetWouldTakeForAFormulaStartWithAnApostrophe)
+{
+    const struct {
+        const char* senderName;
+        const char* cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x.example\",\"Click\")", "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"Click\"\")\""},
+        {"+1 555 0100", "'+1 555 0100"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\tTabbed", "'\tTabbed"},
+        {"\rReturned", "\"'\rReturned\""},
+        {"Zoë = Bob + Ann", "Zoë = Bob + Ann"},
+    };
+    const StoredMessage bob = messagesByObjectId(store, {"0000000002BBBB"}).at(0);
+    std::vector<StoredMessage> messages;
+    for (const auto& c : cases) {
+        messages.push_back(bob);
+        messages.back().FromDisplayName = QString::fromUtf8(c.senderName);
+    }
+    const ExportOutcome outcome = exportStored(messages);
+    ASSERT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+    const QStringList csv = csvRows();
+    ASSERT_EQ(csv.size(), int(std::size(cases)) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(csv[int(i) + 1].contains(",vm@corp.example," + QString::fromUtf8(cases[i].cell) + ",5550100,"))
+            << csv[int(i) + 1].toStdString();
+}
+
+TEST_F(Export, ALongCallerIsCutInTheNameAndWholeInTheList)
+{
+    StoredMessage bob = messagesByObjectId(store, {"0000000002BBBB"}).at(0);
+    const QString caller(300, QLatin1Char('7'));
+    bob.CallerANI = caller;
+    const ExportOutcome outcome = exportStored({bob});
+    ASSERT_TRUE(outcome.error.isEmpty() && outcome.failed.empty()) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.exported, 1);
+    const QString wav = exportFileStem(bob) + ".wav";
+    EXPECT_EQ(outFiles(), (QStringList{wav, "messages.csv"}));
+    EXPECT_EQ(wav, bob.ArrivalTime.toString("yyyy-MM-dd_HHmmss") + "_" + caller.left(40) + "_0000000002BBBB.wav");
+    const QStringList csv = csvRows();
+    ASSERT_EQ(csv.size(), 2);
+    EXPECT_TRUE(csv[1].contains("," + caller + ",Second,")) << csv[1].toStdString();
+    EXPECT_TRUE(csv[1].endsWith(",0000000002BBBB," + wav + ",")) << csv[1].toStdString();
+}
+
+// A message whose second audio part is no audio cannot be joined: it is named, with the reason in
+// its row, and the messages after it are written.
+TEST_F(Export, AMessageThatCannotBeWrittenIsNamedAndTheOthersAreWritten)
+{
+    const QString backup = scratch("week11.tar");
+    writeTar(backup, {{"audio/0000000004DDDD_1.wav", readFile(scratch("a1.wav"))},
+                      {"audio/0000000004DDDD_2.wav", "this is no audio"},
+                      {"audio/0000000005EEEE_1.wav", readFile(scratch("b1.wav"))},
+                      {"db/tbl_BodyPart.data",
+                       dumpOf({{"0000000004DDDD", "\"Cy Owner\" <cy@corp.example>", "Broken", "Mon, 09 Mar 2026 08:00:00 +0000"},
+                               {"0000000005EEEE", "\"Cy Owner\" <cy@corp.example>", "Whole", "Mon, 09 Mar 2026 09:00:00 +0000"}})}});
+    ASSERT_EQ(run({"import", backup}).status, 0);
+    const CliRun exported = run({"export", "--owner", "cy@corp.example", "--to", out});
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_TRUE(exported.err.contains("message 0000000004DDDD was not written: cannot read")) << exported.err.toStdString();
+    const QString whole = exportFileStem(messagesByObjectId(t.appFolder() + "/MessageMDBs/week11.tar.MDB",
+                                                            {"0000000005EEEE"}).at(0)) + ".wav";
+    EXPECT_EQ(outFiles(), (QStringList{whole, "messages.csv"}));
+    EXPECT_EQ(exported.out, QDir(out).filePath(whole) + "\n" + QDir(out).filePath("messages.csv") + "\n");
+    const QStringList csv = csvRows();
+    ASSERT_EQ(csv.size(), 3);
+    EXPECT_TRUE(csv[1].contains(",0000000004DDDD,not written: cannot read ")) << csv[1].toStdString();
+    EXPECT_TRUE(csv[2].endsWith(",0000000005EEEE," + whole + ",")) << csv[2].toStdString();
+}
+
 TEST(ExportFileStem, SortsByArrivalAndShowsTheCaller)
 {
     StoredMessage m;
@@ -234,6 +318,11 @@ TEST(ExportFileStem, SortsByArrivalAndShowsTheCaller)
         m.CallerANI = c.caller;
         EXPECT_EQ(exportFileStem(m), c.stem);
     }
+    // A long caller and a long id keep their start.
+    m.CallerANI = QString(300, QLatin1Char('5'));
+    m.MessageObjectID = QString(20, QLatin1Char('A')) + QString(200, QLatin1Char('B'));
+    EXPECT_EQ(exportFileStem(m), "2026-03-07_093850_" + QString(40, QLatin1Char('5')) + "_" +
+                                     QString(20, QLatin1Char('A')) + QString(12, QLatin1Char('B')));
 }
 
 } // namespace

@@ -115,6 +115,33 @@ TEST_F(SmtpSubmission, SendsTheVoiceMessageWithItsHeadersInOrder)
         "[debug] sending message - subject=Voice message from 5551234, FROM=sonaraconvox, TO=jdoe@convox.example"));
 }
 
+// A stored subject with a line break and a terminal escape cannot forge a log line or colour the
+// terminal the log is read on: each log line holds it escaped.
+TEST_F(SmtpSubmission, ControlCharactersOfTheStoredMessageAreEscapedInTheLog)
+{
+    SmtpTestServer server;
+    ASSERT_TRUE(server.isRunning());
+    useServerPort(server.port());
+    ASSERT_TRUE(InitMessageConnection(ctx())) << tc.dialogs.texts().join("\n").toStdString();
+    const QString logFile = tc.dir.filePath(QStringLiteral("Logs/Dredgewell.log"));
+    ASSERT_TRUE(tc.log.open(logFile));
+    SonaraMessage m = message();
+    m.subject = QStringLiteral("Call me\r\n[restore] sent: message 0000000001AAAA to boss@corp.example\x1b[31m");
+    ASSERT_TRUE(SendMessageToServer_Sonara(ctx(), m));
+
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains('\x1b'));
+    const QStringList lines = QString::fromUtf8(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.section(' ', 1).startsWith(QStringLiteral("[restore]"))) << line.toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral(" [debug] sending message - subject=Call me\\r\\n[restore] sent: message "
+                                            "0000000001AAAA to boss@corp.example\\x1b[31m, FROM="))
+                    .size() == 1)
+        << text.constData();
+}
+
 TEST(SonaraDateHeader, IsTheArrivalTimeInUtcWithEnglishMonths)
 {
     const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));

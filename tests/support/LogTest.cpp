@@ -1,5 +1,6 @@
 #include "platform/AppFolders.h"
 #include "platform/ErrorReport.h"
+#include "platform/PrintableText.h"
 #include "support/Log.h"
 
 #include <QDir>
@@ -8,9 +9,12 @@
 #include <QTimeZone>
 #include <QTemporaryDir>
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 using namespace dw;
+using namespace std::string_view_literals;
 
 TEST(ErrorReport, BuildsTheNumberedAndNamedShapes)
 {
@@ -62,6 +66,41 @@ TEST(Log, WritesLinesWithCrLfAndNeverFailsWithoutAFile)
                                          "> MAIL FROM:<a@b>", "< 452 full"}));
     EXPECT_TRUE(text.endsWith(" < 452 full\r\n")) << text.constData();
     EXPECT_FALSE(text.contains("\r\r") || text.contains("ready\n"));
+}
+
+TEST(PrintableText, EscapesEveryControlCharacterAndNothingElse)
+{
+    const struct {
+        std::u16string_view text;
+        const char* shown;
+    } cases[] = {
+        {u"plain Zo\u00eb \\ 5550100", "plain Zoë \\ 5550100"},
+        {u"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+        {u"\x1b[31mred", "\\x1b[31mred"},
+        {u"nul\u0000bel\u0007del\u007f"sv, "nul\\x00bel\\x07del\\x7f"},
+        {u"c1 \u0085\u009b", "c1 \\x85\\x9b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printable(QString::fromUtf16(c.text.data(), qsizetype(c.text.size()))), QString::fromUtf8(c.shown));
+    // Lines and columns stay (CR LF becomes LF), whatever else a line holds is escaped.
+    EXPECT_EQ(printableLines(u"< 220 ready\r\n> MAIL\x1b[2J\n< 452\rfull\tcode"),
+              "< 220 ready\n> MAIL\\x1b[2J\n< 452\\rfull\tcode");
+}
+
+TEST(Log, ControlCharactersInALineAreWrittenEscaped)
+{
+    QTemporaryDir dir;
+    Log log;
+    const QString logFile = dir.filePath("Dredgewell.log");
+    ASSERT_TRUE(log.open(logFile));
+    log.WriteLogLine("[debug] caller=555\x1b[31m0100\rX");
+    log.WriteLogLine("[debug] subject=" + printable(u"Hi\r\n[restore] sent: message 1"));
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith(" [debug] caller=555\\x1b[31m0100\\rX")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(" [debug] subject=Hi\\r\\n[restore] sent: message 1")) << lines[2].toStdString();
 }
 
 TEST(Log, TimeStampsCarryTheOffsetInForceAtThatTime)
