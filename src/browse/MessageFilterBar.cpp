@@ -5,6 +5,7 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -17,6 +18,7 @@ MessageFilterBar::MessageFilterBar(TableGrid& gridMessages, QWidget* parent) : Q
     m_text->setObjectName(QStringLiteral("txtMessageFilter"));
     m_text->setPlaceholderText(QStringLiteral("Filter: sender, caller, subject"));
     m_text->setClearButtonEnabled(true);
+    m_text->installEventFilter(this);
     m_from = makeDayBox(this, QStringLiteral("dateFilterFrom"));
     m_from->setToolTip(QStringLiteral("Arrived on or after this day"));
     m_to = makeDayBox(this, QStringLiteral("dateFilterTo"));
@@ -59,6 +61,23 @@ void MessageFilterBar::apply()
     const FilterCount count = applyMessageFilter(m_grid, wanted);
     m_count->setText(QStringLiteral("%1 of %2").arg(count.shown).arg(count.total));
     m_count->setVisible(!wanted.isEmpty());
+}
+
+void MessageFilterBar::setNewestDay(const QDate& day)
+{
+    m_from->setReferenceDay(day);
+    m_to->setReferenceDay(day);
+}
+
+bool MessageFilterBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_text && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && !m_text->text().isEmpty()) {
+        m_text->clear();
+        apply();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MessageFilterBar::clear()

@@ -11,12 +11,16 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dw {
 
@@ -33,6 +37,10 @@ const struct {
     {"MessageObjectID", "MessageObjectID"},
 };
 constexpr int HitColumnCount = int(std::size(HitColumns));
+// A column narrowed to fit the list keeps at least this many pixels.
+constexpr int MinColumnWidth = 48;
+// Between the window and a row it keeps clear of.
+constexpr int Gap = 8;
 
 } // namespace
 
@@ -135,6 +143,7 @@ void frmFindMessages::find(const MessageCriteria& criteria)
     if (count > 0) {
         m_hits->setRows(hits);
         m_hits->FitColumns(0, HitColumnCount - 2);
+        fitColumnsToWidth();
     }
     cmdShow->setEnabled(m_hits->CurrentRow() >= 1);
     lblHits->setText(count == 0   ? QStringLiteral("No message matches.")
@@ -151,6 +160,54 @@ void frmFindMessages::showCurrent()
         return m_hits->CellProperty(Grid::CellText, row, m_hits->ColumnIndexOfKey(QLatin1String(key))).toString();
     };
     onChosen(text("ToAddress"), text("MessageObjectID"));
+}
+
+void frmFindMessages::fitColumnsToWidth()
+{
+    const int room = gridHits->viewport()->width();
+    int total = 0;
+    for (int c = 0; c < HitColumnCount; ++c)
+        if (!gridHits->isColumnHidden(c))
+            total += gridHits->columnWidth(c);
+    if (total <= room || total <= 0)
+        return;
+    for (int c = 0; c < HitColumnCount; ++c)
+        if (!gridHits->isColumnHidden(c))
+            gridHits->setColumnWidth(c, std::max(MinColumnWidth, gridHits->columnWidth(c) * room / total));
+}
+
+void frmFindMessages::startOver(const QDate& newestDay)
+{
+    for (QLineEdit* box : {txtCaller, txtFrom, txtSubject})
+        box->clear();
+    for (DayBox* box : {dateSince, dateUntil}) {
+        clearDayBox(box);
+        box->setReferenceDay(newestDay);
+    }
+    m_sorting->forget();
+    m_hits->setRowCount(1);
+    cmdShow->setEnabled(false);
+    lblHits->clear();
+}
+
+void frmFindMessages::keepClearOf(const QRect& area)
+{
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(area))
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(area.center());
+    const QRect available = screen ? screen->availableGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+    // Below the row or above it, whichever has more room; a window taller than that room shrinks to it.
+    const int below = available.bottom() - area.bottom() - Gap;
+    const int above = area.top() - available.top() - Gap;
+    const int room = std::max(below, above);
+    const int outside = frame.height() - height();
+    const int frameHeight = std::min(frame.height(), room);
+    if (frameHeight < frame.height())
+        resize(width(), std::max(frameHeight - outside, minimumSizeHint().height()));
+    const int top = below >= above ? area.bottom() + Gap : area.top() - Gap - frameGeometry().height();
+    const int left = std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width()));
+    move(left, top);
 }
 
 } // namespace dw
