@@ -57,6 +57,11 @@ void DayBox::keyPressEvent(QKeyEvent* event)
     QDateEdit::keyPressEvent(event);
 }
 
+bool DayBox::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}
+
 bool DayBox::eventFilter(QObject* watched, QEvent* event)
 {
     // The popup shows the box's month; "any" would open it at the year 2000.

@@ -166,14 +166,23 @@ void frmFindMessages::fitColumnsToWidth()
 {
     const int room = gridHits->viewport()->width();
     int total = 0;
+    int shown = 0;
+    int beyondMinimum = 0; // what the columns hold past their minimum width, together
     for (int c = 0; c < HitColumnCount; ++c)
-        if (!gridHits->isColumnHidden(c))
+        if (!gridHits->isColumnHidden(c)) {
             total += gridHits->columnWidth(c);
-    if (total <= room || total <= 0)
+            beyondMinimum += std::max(gridHits->columnWidth(c) - MinColumnWidth, 0);
+            ++shown;
+        }
+    const int spare = room - shown * MinColumnWidth;
+    if (total <= room || spare <= 0 || beyondMinimum <= 0)
         return;
+    // Each column keeps its minimum and its share of the rest, in proportion to what it had beyond it.
     for (int c = 0; c < HitColumnCount; ++c)
-        if (!gridHits->isColumnHidden(c))
-            gridHits->setColumnWidth(c, std::max(MinColumnWidth, gridHits->columnWidth(c) * room / total));
+        if (!gridHits->isColumnHidden(c)) {
+            const int beyond = std::max(gridHits->columnWidth(c) - MinColumnWidth, 0);
+            gridHits->setColumnWidth(c, MinColumnWidth + int(qint64(beyond) * spare / beyondMinimum));
+        }
 }
 
 void frmFindMessages::startOver(const QDate& newestDay)

@@ -309,13 +309,14 @@ TEST_F(MessageTools, DayBoxesTakeATypedDayOpenAtTheNewestMessageAndGoBackToAny)
 
     // Typed over a day already set; the box's clear button goes back to "any".
     QTest::keyClicks(to, "2026-03-05");
-    to->lineEdit()->selectAll();
+    to->selectAll();
     QTest::keyClicks(to, "2026-03-02");
     EXPECT_EQ(dayBound(to), QDate(2026, 3, 2));
     EXPECT_EQ(shownIds(), QStringList{"02"});
     QToolButton* clear = nullptr;
-    for (QToolButton* button : to->lineEdit()->findChildren<QToolButton*>())
-        if (button->isVisibleTo(to->lineEdit()))
+    auto* text = to->findChild<QLineEdit*>();
+    for (QToolButton* button : text->findChildren<QToolButton*>())
+        if (button->isVisibleTo(text))
             clear = button;
     ASSERT_NE(clear, nullptr);
     QTest::mouseClick(clear, Qt::LeftButton);

@@ -57,7 +57,7 @@ TEST(mailDateText, WritesTheStandardFormWithTheOffsetAndReadsBack)
     } cases[] = {
         {QDateTime(QDate(2026, 4, 25), QTime(17, 17, 10), QTimeZone("Europe/Berlin")), "Sat, 25 Apr 2026 17:17:10 +0200"},
         {QDateTime(QDate(2026, 1, 5), QTime(8, 0, 0), QTimeZone("America/St_Johns")), "Mon, 05 Jan 2026 08:00:00 -0330"},
-        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), QTimeZone::UTC), "Fri, 31 Dec 1999 23:59:59 +0000"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()), "Fri, 31 Dec 1999 23:59:59 +0000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

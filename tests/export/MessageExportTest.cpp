@@ -96,7 +96,7 @@ TEST_F(Export, WritesTheJoinedAudioTheRestoresMessageAndTheList)
     // The .eml is the message the restore submits, addressed to the owner, for a mail program: the
     // Date in the standard form with its offset, the audio named like the exported WAV.
     const QByteArray eml = readFile(QDir(out).filePath(stem + ".eml"));
-    const QString date = QLocale::c().toString(QDateTime(QDate(2026, 3, 7), QTime(9, 38, 50), QTimeZone::UTC).toLocalTime(),
+    const QString date = QLocale::c().toString(QDateTime(QDate(2026, 3, 7), QTime(9, 38, 50), QTimeZone::utc()).toLocalTime(),
                                                "ddd, dd MMM yyyy HH:mm:ss ");
     const auto expected = expectedFields({"Normal", "None", "5550100", "", "First", "Ann Owner <ann@corp.example>",
                                           "vm@corp.example"});

@@ -87,11 +87,13 @@ TEST_F(OpenWindow, WithNoRowSelectedExtractRestoreAndPlaySayThatAMessageMustBeSe
 
 TEST_F(OpenWindow, TabGoesFromControlToControlNotFromCellToCell)
 {
+    QApplication::setActiveWindow(&window);
     window.gridSubscribersTable->setFocus();
-    QStringList visited{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
-    for (int step = 0; step < 9; ++step) {
+    const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    QStringList visited{focused()};
+    for (int step = 0; step < 9 && QApplication::focusWidget(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        visited << focused();
     }
     QStringList expected{"gridSubscribers", "txtMessageFilter", "dateFilterFrom", "dateFilterTo", "cmdMessagesMenu",
                          "gridMessages",    "cmdExtractWAVFile", "cmdRestoreMessages"};

@@ -207,7 +207,7 @@ TEST(ScreenFit, KeepsASavedPlaceThatFitsAndOtherwiseFillsTheScreen)
         {"saved larger than the screen", QRect(0, 0, 1189, 800), {small}, small},
         {"saved partly off the screen", QRect(600, 100, 1189, 500), {small}, small},
         {"saved where no screen is now", QRect(3000, 2000, 1189, 500), {small}, small},
-        {"saved on the second screen", QRect(1700, 50, 1189, 600), {large, second}, QRect(1700, 50, 1189, 600)},
+        {"saved on the second screen", QRect(1650, 50, 1189, 600), {large, second}, QRect(1650, 50, 1189, 600)},
         {"saved across both screens", QRect(1000, 50, 1189, 600), {large, second}, large},
         {"a screen below the minimum", std::nullopt, {QRect(0, 0, 640, 350)}, QRect(0, 0, 880, 380)},
     };
