@@ -19,13 +19,16 @@ DayBox::DayBox(QWidget* parent, const QString& name) : QDateEdit(parent)
     setMinimumDate(NoBound);
     setSpecialValueText(QStringLiteral("any"));
     setDate(NoBound);
-    // The clear button shows only while a day is set; it empties the text, which means "any".
-    connect(this, &QDateEdit::dateChanged, this, [this] { lineEdit()->setClearButtonEnabled(date() != NoBound); });
+    // The clear button shows only while a day is set; it empties the text, which means "any". The
+    // text's own signal follows every change of the day, also while the box's signals are blocked.
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty())
             setDate(NoBound);
+        lineEdit()->setClearButtonEnabled(date() != NoBound);
     });
     calendarWidget()->installEventFilter(this);
+    // Room for a whole day beside the clear button.
+    setMinimumWidth(sizeHint().width() + sizeHint().height());
 }
 
 QDate DayBox::referenceDay() const

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -164,7 +165,9 @@ void frmFindMessages::showCurrent()
 
 void frmFindMessages::fitColumnsToWidth()
 {
-    const int room = gridHits->viewport()->width();
+    // The list's scroll bar may come only with the rows just set: its room is kept free.
+    QScrollBar* scrollBar = gridHits->verticalScrollBar();
+    const int room = gridHits->viewport()->width() - (scrollBar->isVisible() ? 0 : scrollBar->sizeHint().width());
     int total = 0;
     int shown = 0;
     int beyondMinimum = 0; // what the columns hold past their minimum width, together
