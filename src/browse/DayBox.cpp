@@ -19,16 +19,28 @@ DayBox::DayBox(QWidget* parent, const QString& name) : QDateEdit(parent)
     setMinimumDate(NoBound);
     setSpecialValueText(QStringLiteral("any"));
     setDate(NoBound);
-    // The clear button shows only while a day is set; it empties the text, which means "any". The
-    // text's own signal follows every change of the day, also while the box's signals are blocked.
+    // The clear button shows only while a day is set; it empties the text, which means "any".
+    connect(this, &QDateEdit::dateChanged, this, &DayBox::showClearButton);
     connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty())
-            setDate(NoBound);
-        lineEdit()->setClearButtonEnabled(date() != NoBound);
+            setAny();
+        showClearButton();
     });
     calendarWidget()->installEventFilter(this);
     // Room for a whole day beside the clear button.
     setMinimumWidth(sizeHint().width() + sizeHint().height());
+}
+
+void DayBox::setAny()
+{
+    setDate(NoBound);
+    // Set while the box's signals are blocked, the day tells no one: the button follows here too.
+    showClearButton();
+}
+
+void DayBox::showClearButton()
+{
+    lineEdit()->setClearButtonEnabled(date() != NoBound);
 }
 
 QDate DayBox::referenceDay() const
@@ -39,7 +51,7 @@ QDate DayBox::referenceDay() const
 void DayBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete) {
-        setDate(NoBound);
+        setAny();
         return;
     }
     const QString typed = event->text();
@@ -81,11 +93,6 @@ DayBox* makeDayBox(QWidget* parent, const QString& name)
 QDate dayBound(const QDateEdit* box)
 {
     return box->date() == NoBound ? QDate() : box->date();
-}
-
-void clearDayBox(QDateEdit* box)
-{
-    box->setDate(NoBound);
 }
 
 } // namespace dw

@@ -16,6 +16,8 @@ public:
     DayBox(QWidget* parent, const QString& name);
     // The day the calendar opens at while the box says "any"; today when it is invalid.
     void setReferenceDay(const QDate& day) { m_reference = day; }
+    // Back to "any".
+    void setAny();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -25,13 +27,12 @@ protected:
 
 private:
     QDate referenceDay() const;
+    void showClearButton();
     QDate m_reference;
 };
 
 DayBox* makeDayBox(QWidget* parent, const QString& name);
 // The day chosen, or an invalid date for "any".
 QDate dayBound(const QDateEdit* box);
-// Back to "any".
-void clearDayBox(QDateEdit* box);
 
 } // namespace dw

@@ -84,8 +84,8 @@ void MessageFilterBar::clear()
 {
     const QSignalBlocker text(m_text), from(m_from), to(m_to);
     m_text->clear();
-    clearDayBox(m_from);
-    clearDayBox(m_to);
+    m_from->setAny();
+    m_to->setAny();
     apply();
 }
 

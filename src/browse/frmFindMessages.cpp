@@ -193,7 +193,7 @@ void frmFindMessages::startOver(const QDate& newestDay)
     for (QLineEdit* box : {txtCaller, txtFrom, txtSubject})
         box->clear();
     for (DayBox* box : {dateSince, dateUntil}) {
-        clearDayBox(box);
+        box->setAny();
         box->setReferenceDay(newestDay);
     }
     m_sorting->forget();

@@ -313,15 +313,25 @@ TEST_F(MessageTools, DayBoxesTakeATypedDayOpenAtTheNewestMessageAndGoBackToAny)
     QTest::keyClicks(to, "2026-03-02");
     EXPECT_EQ(dayBound(to), QDate(2026, 3, 2));
     EXPECT_EQ(shownIds(), QStringList{"02"});
-    QToolButton* clear = nullptr;
-    auto* text = to->findChild<QLineEdit*>();
-    for (QToolButton* button : text->findChildren<QToolButton*>())
-        if (button->isVisibleTo(text))
-            clear = button;
-    ASSERT_NE(clear, nullptr);
-    QTest::mouseClick(clear, Qt::LeftButton);
+    const auto clearButton = [](DayBox* box) -> QToolButton* {
+        auto* text = box->findChild<QLineEdit*>();
+        for (QToolButton* button : text->findChildren<QToolButton*>())
+            if (button->isVisibleTo(text))
+                return button;
+        return nullptr;
+    };
+    ASSERT_NE(clearButton(to), nullptr);
+    QTest::mouseClick(clearButton(to), Qt::LeftButton);
     EXPECT_FALSE(dayBound(to).isValid());
     EXPECT_EQ(shownIds().size(), 4);
+    EXPECT_EQ(clearButton(to), nullptr); // nothing to clear while it says "any"
+
+    // Emptied with the rest of the filter (the main window does so to show a found message).
+    QTest::keyClicks(to, "2026-03-05");
+    ASSERT_NE(clearButton(to), nullptr);
+    bar->clear();
+    EXPECT_EQ(to->text(), "any");
+    EXPECT_EQ(clearButton(to), nullptr);
 
     // While it says "any" the calendar opens at the listed owner's newest message (Amy's: April).
     QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 6, from->height() / 2));
