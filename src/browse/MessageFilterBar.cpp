@@ -5,6 +5,7 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -17,6 +18,7 @@ MessageFilterBar::MessageFilterBar(TableGrid& gridMessages, QWidget* parent) : Q
     m_text->setObjectName(QStringLiteral("txtMessageFilter"));
     m_text->setPlaceholderText(QStringLiteral("Filter: sender, caller, subject"));
     m_text->setClearButtonEnabled(true);
+    m_text->installEventFilter(this);
     m_from = makeDayBox(this, QStringLiteral("dateFilterFrom"));
     m_from->setToolTip(QStringLiteral("Arrived on or after this day"));
     m_to = makeDayBox(this, QStringLiteral("dateFilterTo"));
@@ -61,12 +63,29 @@ void MessageFilterBar::apply()
     m_count->setVisible(!wanted.isEmpty());
 }
 
+void MessageFilterBar::setNewestDay(const QDate& day)
+{
+    m_from->setReferenceDay(day);
+    m_to->setReferenceDay(day);
+}
+
+bool MessageFilterBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_text && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && !m_text->text().isEmpty()) {
+        m_text->clear();
+        apply();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MessageFilterBar::clear()
 {
     const QSignalBlocker text(m_text), from(m_from), to(m_to);
     m_text->clear();
-    clearDayBox(m_from);
-    clearDayBox(m_to);
+    m_from->setAny();
+    m_to->setAny();
     apply();
 }
 

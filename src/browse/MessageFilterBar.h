@@ -1,17 +1,19 @@
 #pragma once
 // The box above the message grid that narrows the owner's messages as one types (sender, caller,
-// subject) and by arrival day (from, to), with the count "n of N" while a filter is active.
+// subject) and by arrival day (from, to), with the count "n of N" while a filter is active. Escape in
+// the text box empties it.
 
 #include "browse/MessageFilter.h"
 
 #include <QTimer>
 #include <QWidget>
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 
 namespace dw {
+
+class DayBox;
 
 class MessageFilterBar : public QWidget {
 public:
@@ -24,12 +26,19 @@ public:
     void clear();
 
     QLineEdit* filterText() const { return m_text; }
+    DayBox* fromDay() const { return m_from; }
+    DayBox* toDay() const { return m_to; }
+    // The listed owner's newest arrival day, where the day boxes' calendars open while they say "any".
+    void setNewestDay(const QDate& day);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TableGrid& m_grid;
     QLineEdit* m_text;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
+    DayBox* m_from;
+    DayBox* m_to;
     QLabel* m_count;
     QTimer m_typing; // a long list is filtered once the typing pauses, not at every key
 };

@@ -11,12 +11,17 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dw {
 
@@ -33,6 +38,10 @@ const struct {
     {"MessageObjectID", "MessageObjectID"},
 };
 constexpr int HitColumnCount = int(std::size(HitColumns));
+// A column narrowed to fit the list keeps at least this many pixels.
+constexpr int MinColumnWidth = 48;
+// Between the window and a row it keeps clear of.
+constexpr int Gap = 8;
 
 } // namespace
 
@@ -135,6 +144,7 @@ void frmFindMessages::find(const MessageCriteria& criteria)
     if (count > 0) {
         m_hits->setRows(hits);
         m_hits->FitColumns(0, HitColumnCount - 2);
+        fitColumnsToWidth();
     }
     cmdShow->setEnabled(m_hits->CurrentRow() >= 1);
     lblHits->setText(count == 0   ? QStringLiteral("No message matches.")
@@ -151,6 +161,65 @@ void frmFindMessages::showCurrent()
         return m_hits->CellProperty(Grid::CellText, row, m_hits->ColumnIndexOfKey(QLatin1String(key))).toString();
     };
     onChosen(text("ToAddress"), text("MessageObjectID"));
+}
+
+void frmFindMessages::fitColumnsToWidth()
+{
+    // The list's scroll bar may come only with the rows just set: its room is kept free.
+    QScrollBar* scrollBar = gridHits->verticalScrollBar();
+    const int room = gridHits->viewport()->width() - (scrollBar->isVisible() ? 0 : scrollBar->sizeHint().width());
+    int total = 0;
+    int shown = 0;
+    int beyondMinimum = 0; // what the columns hold past their minimum width, together
+    for (int c = 0; c < HitColumnCount; ++c)
+        if (!gridHits->isColumnHidden(c)) {
+            total += gridHits->columnWidth(c);
+            beyondMinimum += std::max(gridHits->columnWidth(c) - MinColumnWidth, 0);
+            ++shown;
+        }
+    const int spare = room - shown * MinColumnWidth;
+    if (total <= room || spare <= 0 || beyondMinimum <= 0)
+        return;
+    // Each column keeps its minimum and its share of the rest, in proportion to what it had beyond it.
+    for (int c = 0; c < HitColumnCount; ++c)
+        if (!gridHits->isColumnHidden(c)) {
+            const int beyond = std::max(gridHits->columnWidth(c) - MinColumnWidth, 0);
+            gridHits->setColumnWidth(c, MinColumnWidth + int(qint64(beyond) * spare / beyondMinimum));
+        }
+}
+
+void frmFindMessages::startOver(const QDate& newestDay)
+{
+    for (QLineEdit* box : {txtCaller, txtFrom, txtSubject})
+        box->clear();
+    for (DayBox* box : {dateSince, dateUntil}) {
+        box->setAny();
+        box->setReferenceDay(newestDay);
+    }
+    m_sorting->forget();
+    m_hits->setRowCount(1);
+    cmdShow->setEnabled(false);
+    lblHits->clear();
+}
+
+void frmFindMessages::keepClearOf(const QRect& area)
+{
+    const QRect frame = frameGeometry();
+    if (!frame.intersects(area))
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(area.center());
+    const QRect available = screen ? screen->availableGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+    // Below the row or above it, whichever has more room; a window taller than that room shrinks to it.
+    const int below = available.bottom() - area.bottom() - Gap;
+    const int above = area.top() - available.top() - Gap;
+    const int room = std::max(below, above);
+    const int outside = frame.height() - height();
+    const int frameHeight = std::min(frame.height(), room);
+    if (frameHeight < frame.height())
+        resize(width(), std::max(frameHeight - outside, minimumSizeHint().height()));
+    const int top = below >= above ? area.bottom() + Gap : area.top() - Gap - frameGeometry().height();
+    const int left = std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width()));
+    move(left, top);
 }
 
 } // namespace dw

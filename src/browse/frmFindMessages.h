@@ -9,8 +9,9 @@
 #include <functional>
 #include <memory>
 
-class QDateEdit;
+class QDate;
 class QLabel;
+class QRect;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -19,6 +20,7 @@ namespace dw {
 
 struct AppContext;
 struct MessageCriteria;
+class DayBox;
 class GridSorting;
 class TableGrid;
 
@@ -33,14 +35,18 @@ public:
     void find(const MessageCriteria& criteria);
     // Hands the hit in the current row to onChosen.
     void showCurrent();
+    // Empty boxes and no hits, for another backup; the day boxes' calendars open at newestDay.
+    void startOver(const QDate& newestDay);
+    // Moves the window off the screen rectangle (a row the main window selected) when it covers it.
+    void keepClearOf(const QRect& area);
 
     std::function<void(const QString& ownerAddress, const QString& objectId)> onChosen;
 
     QLineEdit* txtCaller;
     QLineEdit* txtFrom;
     QLineEdit* txtSubject;
-    QDateEdit* dateSince;
-    QDateEdit* dateUntil;
+    DayBox* dateSince;
+    DayBox* dateUntil;
     QPushButton* cmdFind;
     QPushButton* cmdShow;
     // The hits, read a page at a time as they are shown; sorted by a click on a column header.
@@ -50,6 +56,9 @@ public:
     TableGrid& hits() { return *m_hits; }
 
 private:
+    // Narrows the fitted columns, in proportion, until they all show within the list's width.
+    void fitColumnsToWidth();
+
     AppContext& m_ctx;
     std::unique_ptr<TableGrid> m_hits;
     GridSorting* m_sorting;

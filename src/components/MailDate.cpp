@@ -1,7 +1,9 @@
 #include "components/MailDate.h"
 
 #include <QByteArrayList>
+#include <QLocale>
 
+#include <cstdlib>
 #include <optional>
 
 namespace dw {
@@ -183,6 +185,16 @@ QDateTime parseMailDate(QByteArrayView value)
     if (!date.isValid())
         return QDateTime();
     return QDateTime(date, time.value_or(QTime(0, 0)), Qt::UTC).addSecs(-zone.value_or(0));
+}
+
+QString mailDateText(const QDateTime& time)
+{
+    const int offsetMinutes = time.offsetFromUtc() / 60;
+    const int minutes = std::abs(offsetMinutes);
+    // Day and month names in English whatever the workstation's language.
+    return QLocale::c().toString(time, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss "))
+         + (offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+         + QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace dw

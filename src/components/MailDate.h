@@ -12,4 +12,8 @@ namespace dw {
 // UTC, one without a time as midnight.
 QDateTime parseMailDate(QByteArrayView value);
 
+// The date in the standard form mail programs read, with its offset from UTC:
+// "Sat, 07 Mar 2026 10:38:50 +0100".
+QString mailDateText(const QDateTime& time);
+
 } // namespace dw

@@ -45,21 +45,37 @@ MimeMessage::MimeMessage()
 
 MimeMessage::~MimeMessage() = default;
 
+namespace {
+
+// GMime would write address headers in its own form ("Ann Smith" <a@b> loses its quotes); the reader
+// of these messages relies on the exact text, so ASCII values go out as given.
+void writeAsciiAsGiven(GMimeHeader* header, const QByteArray& utf8)
+{
+    bool ascii = true;
+    for (const char c : utf8)
+        ascii = ascii && uchar(c) < 0x80 && c != '\r' && c != '\n';
+    if (ascii && header)
+        g_mime_header_set_raw_value(header, (" " + utf8 + "\n").constData());
+}
+
+} // namespace
+
 void MimeMessage::appendHeader(const QString& name, const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
     GMimeObject* object = GMIME_OBJECT(m_message.get());
     g_mime_object_append_header(object, name.toUtf8().constData(), utf8.constData(), "utf-8");
-    // GMime would write address headers in its own form ("Ann Smith" <a@b> loses its quotes); the
-    // reader of these messages relies on the exact text, so ASCII values go out as given.
-    bool ascii = true;
-    for (const char c : utf8)
-        ascii = ascii && uchar(c) < 0x80 && c != '\r' && c != '\n';
-    if (ascii) {
-        GMimeHeaderList* headers = g_mime_object_get_header_list(object);
-        GMimeHeader* appended = g_mime_header_list_get_header_at(headers, g_mime_header_list_get_count(headers) - 1);
-        g_mime_header_set_raw_value(appended, (" " + utf8 + "\n").constData());
-    }
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    writeAsciiAsGiven(g_mime_header_list_get_header_at(headers, g_mime_header_list_get_count(headers) - 1), utf8);
+}
+
+void MimeMessage::setHeader(const QString& name, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    const QByteArray key = name.toUtf8();
+    GMimeObject* object = GMIME_OBJECT(m_message.get());
+    g_mime_object_set_header(object, key.constData(), utf8.constData(), "utf-8");
+    writeAsciiAsGiven(g_mime_header_list_get_header(g_mime_object_get_header_list(object), key.constData()), utf8);
 }
 
 void MimeMessage::setSubject(const QString& subject)

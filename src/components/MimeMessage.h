@@ -34,6 +34,9 @@ public:
     // An ASCII value is written exactly as given, on one line (quotes, dates, addresses stay as they
     // are); other text becomes RFC 2047 encoded words.
     void appendHeader(const QString& name, const QString& value);
+    // Gives the header this value in the place of its first occurrence (dropping any further ones);
+    // appended when the message has none. Written as appendHeader writes it.
+    void setHeader(const QString& name, const QString& value);
 
     void setSubject(const QString& subject);
     QString subject() const;

@@ -1,5 +1,6 @@
 #include "export/MessageExport.h"
 
+#include "components/MailDate.h"
 #include "components/MimeMessage.h"
 #include "components/WavJoin.h"
 #include "restore/SmtpSubmission.h"
@@ -99,9 +100,11 @@ void writeNewFile(const QString& path, const QByteArray& bytes)
     }
 }
 
+// What the restore would submit to the owner's own mailbox, for a mail program: the Date in the
+// standard form with its offset (the server's own form is for the server), and the audio attached
+// under the exported WAV's name.
 QByteArray emlOf(const StoredMessage& m, const QString& wavPath, const QTimeZone& zone)
 {
-    // What the restore would submit to the owner's own mailbox.
     SonaraMessage message;
     message.wavPath = wavPath;
     message.recipientAddress = m.ToAddress;
@@ -119,6 +122,7 @@ QByteArray emlOf(const StoredMessage& m, const QString& wavPath, const QTimeZone
     MimeMessage mime;
     if (!buildSonaraMessage(message, mime))
         throw std::runtime_error(mime.lastError().toStdString());
+    mime.setHeader(QStringLiteral("Date"), mailDateText(message.arrivalTime));
     return mime.toBytes();
 }
 
@@ -192,7 +196,7 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
                 ++outcome.exported;
                 if (options.eml) {
                     const QString emlName = p.stem + QStringLiteral(".eml");
-                    writeNewFile(folder.filePath(emlName), emlOf(m, audio, options.zone));
+                    writeNewFile(folder.filePath(emlName), emlOf(m, folder.filePath(wavName), options.zone));
                     outcome.files << emlName;
                     emlCell = emlName;
                 }

@@ -1,10 +1,10 @@
 #pragma once
 // Export: a set of stored messages written into a folder the user chose, for handing over. For each
 // message one WAV file (its parts joined with the beep between them, the audio a restore sends) and,
-// when asked, one .eml file (the message exactly as a restore submits it, addressed to its owner);
-// then messages.csv listing them (UTF-8 with a byte-order mark; a cell a spreadsheet would read as a
-// formula starts with an apostrophe). Names sort by arrival time and show the caller, cut to a length
-// every common file system takes:
+// when asked, one .eml file (the message a restore submits, addressed to its owner, with a Date mail
+// programs read and the audio named like the WAV file); then messages.csv listing them (UTF-8 with a
+// byte-order mark; a cell a spreadsheet would read as a formula starts with an apostrophe). Names sort
+// by arrival time and show the caller, cut to a length every common file system takes:
 //   2026-03-07_093850_5551310716_2EBF1A86C0DE4A11.wav
 // Nothing in the folder is ever overwritten: when a name is taken the export writes nothing. A message
 // that cannot be written is reported and the others go on; its row in messages.csv holds the reason in

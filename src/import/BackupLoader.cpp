@@ -124,9 +124,14 @@ ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& 
 {
     ImportOutcome outcome;
     // Without a fresh store the dump would be read into the store of the backup opened before. The
-    // backup path goes with its store: Extract and Restore must not read a backup the grids do not show.
-    if (!StartNewMessageFile(ctx, QFileInfo(tarPath).fileName(), outcome.problems))
+    // backup path and the current store go together with the grids: when no fresh store could be made,
+    // all three stay on the backup opened before, so Extract, Restore and an owner's click read the
+    // backup the grids show.
+    const QString previousStore = ctx.MessageStoreConnectString;
+    if (!StartNewMessageFile(ctx, QFileInfo(tarPath).fileName(), outcome.problems)) {
+        ctx.MessageStoreConnectString = previousStore;
         return outcome;
+    }
     ctx.BackupTarPath = tarPath;
     ctx.settings()->setValue(QLatin1String(LastBackupPathKey), tarPath);
     ReadBodyPartFile(ctx, form, tarPath, outcome, progress, zone);

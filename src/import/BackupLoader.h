@@ -23,7 +23,8 @@ struct ImportOutcome {
 };
 
 // The import of a chosen backup, without dialog or window: makes its store the current one, reads the
-// dump into it, counts its messages into form.TotalMessages and opens form.rsUsers on it.
+// dump into it, counts its messages into form.TotalMessages and opens form.rsUsers on it. When no fresh
+// store can be made, the current store and ctx.BackupTarPath stay those of the backup opened before.
 ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
                            const QTimeZone& zone);
 

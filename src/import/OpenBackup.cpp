@@ -54,6 +54,7 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
 
     DisabledWhileImporting disabled(mainWindow);
     frmSplash splash;
+    splash.placeOver(mainWindow);
     splash.showTopmost();
     BoxesEndProgress splashGoesFirst(ctx.dialogs, [&splash] { splash.hide(); });
     form.LastFolder = QFileInfo(chosen).absolutePath();

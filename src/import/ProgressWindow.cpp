@@ -1,9 +1,13 @@
 #include "import/ProgressWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dw {
 
@@ -38,6 +42,20 @@ void frmSplash::showTopmost()
     raise();
     repaint();
     letEventsRun();
+}
+
+void frmSplash::placeOver(const QWidget* mainWindow)
+{
+    adjustSize();
+    const QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect place(QPoint(0, 0), frameGeometry().size());
+    place.moveCenter(mainWindow ? mainWindow->frameGeometry().center() : available.center());
+    place.moveLeft(std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width())));
+    place.moveTop(std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height())));
+    move(place.topLeft());
 }
 
 void frmSplash::recordsProcessed(int recordCount)

@@ -19,6 +19,8 @@ public:
 
     // Shows the window without making it modal, on top of the others, and paints it at once.
     void showTopmost();
+    // Centres the window over the main window (null: over the screen), wholly within the screen.
+    void placeOver(const QWidget* mainWindow);
 
     void recordsProcessed(int recordCount) override;
     void bytesRead(qint64 done, qint64 total) override;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -15,12 +16,26 @@ namespace dw {
 
 namespace {
 
-// A cell that holds only a check state (a flag column) shows its box in the middle of the cell.
+// A cell that holds only a check state (a flag column) shows its box in the middle of the cell; the
+// cell the keyboard is on is framed.
 class CheckCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        paintCell(painter, option, index);
+        // The style's own focus mark is lost in a selected row.
+        if (option.state & QStyle::State_HasFocus) {
+            painter->save();
+            painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+            painter->restore();
+        }
+    }
+
+private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
         if (!index.data(Qt::CheckStateRole).isValid() || !index.data(Qt::DisplayRole).toString().isEmpty()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -52,6 +67,8 @@ TableGrid::TableGrid(QTableView* view) : m_view(view), m_model(new GridModel(vie
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrow keys move from cell to cell.
+    m_view->setTabKeyNavigation(false);
     m_view->setWordWrap(false);
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, m_view,
                      [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -94,7 +111,14 @@ int TableGrid::CurrentRow() const
 {
     const QModelIndex current = m_view->currentIndex();
     // While rows are being removed the view may still name one that is gone.
-    return current.isValid() && current.row() < m_model->shownRows() ? m_model->rowOfViewRow(current.row()) + 1 : 0;
+    if (!current.isValid() || current.row() >= m_model->shownRows())
+        return 0;
+    // A Ctrl+click that leaves no row selected leaves no row current either: nothing acts on the row
+    // the focus frame merely stayed on. (Among several selected rows the current one is still the
+    // one the single-message commands take.)
+    if (!m_view->selectionModel()->hasSelection())
+        return 0;
+    return m_model->rowOfViewRow(current.row()) + 1;
 }
 
 void TableGrid::setCurrentRow(int row)

@@ -31,7 +31,8 @@ public:
     virtual void setRowCount(int rows) = 0;
     virtual int ColumnCount() const = 0;
     virtual void setColumnCount(int columns) = 0;
-    // Below 1: no data row selected. Writing 0 makes the header row current.
+    // Below 1: no data row selected (with no row selected, no row counts as current). Writing 0
+    // makes the header row current.
     virtual int CurrentRow() const = 0;
     virtual void setCurrentRow(int row) = 0;
     virtual int DrawMode() const = 0;

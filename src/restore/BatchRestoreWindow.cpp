@@ -74,6 +74,13 @@ QString sizeText(qint64 bytes)
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+QString ownerCell(const Grid& owners, const char* key)
+{
+    const int row = owners.CurrentRow();
+    return row >= 1 ? owners.CellProperty(Grid::CellText, row, owners.ColumnIndexOfKey(QLatin1String(key))).toString().trimmed()
+                    : QString();
+}
+
 } // namespace
 
 BatchRestoreWindow::BatchRestoreWindow(AppContext& ctx, QMainWindow* window, TableGrid& gridMessages,
@@ -96,13 +103,6 @@ BatchRestoreWindow::BatchRestoreWindow(AppContext& ctx, QMainWindow* window, Tab
                                       &BatchRestoreWindow::restoreAllMessagesOfOwner);
     mnuRestoreOwner->setObjectName(QStringLiteral("mnuRestoreOwner"));
 
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint& at) {
-        QMenu context(table);
-        context.addAction(mnuRestoreSelected);
-        context.addAction(mnuRestoreOwner);
-        context.exec(table->viewport()->mapToGlobal(at));
-    });
     // The grid may be refilled row by row: mark once the fill is over.
     connect(gridMessages.model(), &QAbstractItemModel::rowsInserted, this, &BatchRestoreWindow::scheduleMarks);
 }
@@ -156,7 +156,8 @@ void BatchRestoreWindow::restoreSelectedMessages()
         m_ctx.dialogs->message(QStringLiteral("The message store cannot be read: ") + failure.description());
         return;
     }
-    restore(messages);
+    restore(messages, batchIntentText(int(messages.size()), false, ownerCell(m_gridSubscribers, "DisplayName"),
+                                      ownerCell(m_gridSubscribers, "SMTPAddress")));
 }
 
 void BatchRestoreWindow::restoreAllMessagesOfOwner()
@@ -179,14 +180,30 @@ void BatchRestoreWindow::restoreAllMessagesOfOwner()
         m_ctx.dialogs->message(QStringLiteral("The selected owner has no messages to restore."));
         return;
     }
-    restore(messages);
+    restore(messages, batchIntentText(int(messages.size()), true, ownerCell(m_gridSubscribers, "DisplayName"), owner));
 }
 
-void BatchRestoreWindow::restore(const QList<StoredMessage>& messages)
+QString BatchRestoreWindow::batchIntentText(int count, bool wholeOwner, const QString& ownerName,
+                                            const QString& ownerAddress)
 {
+    const QString number = QLocale().toString(count);
+    const QString messages = count == 1 ? QStringLiteral("message") : QStringLiteral("messages");
+    const QString which = wholeOwner ? QStringLiteral("all %1 %2").arg(number, messages)
+                                     : QStringLiteral("%1 selected %2").arg(number, messages);
+    const QString owner = ownerName.isEmpty() ? ownerAddress : QStringLiteral("%1 (%2)").arg(ownerName, ownerAddress);
+    return QStringLiteral("Restore %1 of %2?\n\nNext come the login to the server (unless you are logged in), "
+                          "the target subscriber and a last confirmation before anything is sent.")
+        .arg(which, owner);
+}
+
+void BatchRestoreWindow::restore(const QList<StoredMessage>& messages, const QString& intent)
+{
+    Dialogs& dialogs = *m_ctx.dialogs;
+    // What the batch is about comes first: the login and the target search follow only if it is wanted.
+    if (dialogs.message(intent, MsgButtons::OkCancel) != MsgAnswer::Ok)
+        return;
     QtRestoreUi windowUi(m_ctx, m_window);
     RestoreUi& ui = m_ui ? *m_ui : windowUi;
-    Dialogs& dialogs = *m_ctx.dialogs;
     // Once per batch: login, SMTP connection, target, mailbox.
     const std::optional<RestoreDestination> destination = chooseRestoreDestination(m_ctx, ui);
     if (!destination)

@@ -1,6 +1,8 @@
 #include "shell/MainWindow.h"
 
+#include "browse/DayBox.h"
 #include "browse/LocalExtraction.h"
+#include "browse/MessageFilterBar.h"
 #include "browse/SubscriberViews.h"
 #include "import/BackupLoader.h"
 #include "import/OpenBackup.h"
@@ -11,16 +13,24 @@
 #include "restore/QtRestoreUi.h"
 #include "shell/MessageActions.h"
 #include "shell/WindowLayout.h"
+#include "store/MessageStoreReader.h"
 #include "support/AboutBox.h"
 #include "support/Help.h"
 #include "support/Log.h"
 #include "support/UpdateCheck.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
+#include <QToolButton>
 
 namespace dw {
 
@@ -45,9 +55,13 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     buildMenus();
     batchRestore = new BatchRestoreWindow(m_ctx, this, *m_gridMessages, *m_gridSubscribers);
     m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
+    buildMessageGridMenu();
+    buildStatusBar();
+    orderTabStops();
     // The client area as designed; the layout takes over from the first resize on.
     const WindowLayout designed = designedLayout();
-    resize(twipsToPixels(designed.width), twipsToPixels(designed.height) + menuBar()->sizeHint().height());
+    resize(twipsToPixels(designed.width),
+           twipsToPixels(designed.height) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 frmMain::~frmMain() = default;
@@ -136,6 +150,69 @@ void frmMain::buildMenus()
     mnuCheckForUpdates->setObjectName(QStringLiteral("mnuCheckForUpdates"));
 }
 
+void frmMain::buildMessageGridMenu()
+{
+    // The one owner of the message grid's context menu: what can be done with the row, then the batches.
+    mnuMessageGrid = new QMenu(gridMessagesTable);
+    mnuMessageGrid->setObjectName(QStringLiteral("mnuMessageGrid"));
+    mnuMessageGrid->addAction(m_messageActions->mnuPlayRow);
+    mnuMessageGrid->addAction(m_messageActions->mnuExportMessages);
+    mnuMessageGrid->addSeparator();
+    mnuMessageGrid->addAction(batchRestore->mnuRestoreSelected);
+    mnuMessageGrid->addAction(batchRestore->mnuRestoreOwner);
+    gridMessagesTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gridMessagesTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        mnuMessageGrid->popup(gridMessagesTable->viewport()->mapToGlobal(at));
+    });
+}
+
+void frmMain::buildStatusBar()
+{
+    // The documented caption stays "Dredgewell": the open backup is named down here.
+    lblOpenBackup = new QLabel(QStringLiteral("No backup open"), statusBar());
+    lblOpenBackup->setObjectName(QStringLiteral("lblOpenBackup"));
+    statusBar()->addWidget(lblOpenBackup, 1);
+}
+
+void frmMain::orderTabStops()
+{
+    // From the owners to the message list's filter and days, the list, then the buttons.
+    MessageFilterBar* filter = m_messageActions->filterBar();
+    const QList<QWidget*> order{gridSubscribersTable,
+                                filter->filterText(),
+                                filter->fromDay(),
+                                filter->toDay(),
+                                m_messageActions->cmdMessagesMenu,
+                                gridMessagesTable,
+                                cmdExtractWAVFile,
+                                cmdRestoreMessages,
+                                m_messageActions->cmdPlayMessage,
+                                cmdExit};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmMain::showOpenBackup()
+{
+    if (m_ctx.BackupTarPath.isEmpty())
+        return;
+    const QFileInfo backup(m_ctx.BackupTarPath);
+    qint64 messages = -1;
+    try {
+        messages = qint64(MessageStoreReader(m_ctx.MessageStoreConnectString).messageCount());
+    } catch (const Failure&) {
+        // The count is left out; the backup is still named.
+    }
+    const QLocale locale;
+    QString text = QStringLiteral("Backup: %1   Made: %2")
+                       .arg(backup.fileName(), locale.toString(backup.lastModified(), QLocale::ShortFormat));
+    if (messages >= 0)
+        text += QStringLiteral("   Messages: %1   Owners: %2")
+                    .arg(locale.toString(messages), locale.toString(m_gridSubscribers->RowCount() - 1));
+    lblOpenBackup->setText(text);
+    lblOpenBackup->setToolTip(QDir::toNativeSeparators(backup.absoluteFilePath()));
+}
+
 void frmMain::reportLoadError(const Failure& failure)
 {
     m_ctx.dialogs->message(numberedReport(QStringLiteral("(error):"), failure, QStringLiteral("Form_Load"),
@@ -160,6 +237,7 @@ void frmMain::Form_Load()
     });
     step([this] { m_form.bMovingSplitter = false; });
     step([this] { LoadSettings(); });
+    step([this] { fitToScreen(); });
     step([this] {
         if (m_form.rsUsers.isOpen())
             m_form.rsUsers.close();
@@ -182,6 +260,7 @@ void frmMain::FillSubscriberGrid()
 {
     dw::FillSubscriberGrid(m_ctx, m_form.rsUsers, viewControls());
     m_messageActions->ownersFilled();
+    showOpenBackup();
 }
 
 void frmMain::ShutDown(int exitStatus)

@@ -14,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableView;
 
@@ -38,6 +39,9 @@ public:
     // Window position and size and the splitter's place, from and to the per-user settings.
     void LoadSettings();
     void SaveSettings();
+    // At start-up, after LoadSettings and before the window is shown: keeps the saved place when it
+    // lies on a screen, else fills the screen's available area (within the window's minimum size).
+    void fitToScreen();
 
     // Lists the owners of the opened backup and the first owner's messages.
     void FillSubscriberGrid();
@@ -72,6 +76,8 @@ public:
     QLabel* txtObjectCount = nullptr;
     QLabel* lblMessages = nullptr;
     QLabel* txtMessageCount = nullptr;
+    // In the status bar: the open backup's file, the day it was made, its messages and owners.
+    QLabel* lblOpenBackup = nullptr;
     QWidget* imgSplitter_Vertical = nullptr;
     QPushButton* cmdExtractWAVFile = nullptr;
     QPushButton* cmdRestoreMessages = nullptr;
@@ -81,8 +87,10 @@ public:
     QAction* mnuHelpItem = nullptr;
     QAction* mnuAbout = nullptr;
     QAction* mnuCheckForUpdates = nullptr;
-    // Restoring several messages at once (its menu, the grid's context menu and journal marks).
+    // Restoring several messages at once (its menu, its entries of the grid's context menu, journal marks).
     BatchRestoreWindow* batchRestore = nullptr;
+    // The message grid's context menu: Play, Export messages..., then the batch restores.
+    QMenu* mnuMessageGrid = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +99,12 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildMessageGridMenu();
+    void buildStatusBar();
+    // Tab goes from control to control: owners, filter, day boxes, the message list, the buttons.
+    void orderTabStops();
+    // Names the open backup in the status bar.
+    void showOpenBackup();
     void reportLoadError(const Failure& failure);
     SubscriberViewControls viewControls();
     // Lays the controls out for the window's size and the splitter's place (Form_Resize).
@@ -106,6 +120,8 @@ private:
     // The stored window size (frame included) while the frame around a window not yet shown is
     // unknown; the first layout of the shown window corrects its size by the frame.
     std::optional<QSize> m_restoredFrameSize;
+    // The place (frame included) LoadSettings read from the settings; none when nothing was saved.
+    std::optional<QRect> m_savedFrame;
 };
 
 } // namespace dw

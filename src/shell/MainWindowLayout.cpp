@@ -50,8 +50,11 @@ void frmMain::applyLayout()
     place(cmdExtractWAVFile, layout->cmdExtractWAVFile);
     place(cmdRestoreMessages, layout->cmdRestoreMessages);
     place(cmdExit, layout->cmdExit);
+    // The filter row starts after room for a six-digit count, not after the count label's designed
+    // width: on a small screen every pixel of that row is needed.
+    const int countEnd = txtMessageCount->x() + txtMessageCount->fontMetrics().horizontalAdvance(QStringLiteral("000000"));
     if (m_messageActions)
-        m_messageActions->place(txtMessageCount->geometry().right() + 12, gridMessagesTable->y() - 2,
+        m_messageActions->place(std::min(countEnd, txtMessageCount->geometry().right()) + 12, gridMessagesTable->y() - 2,
                                 gridMessagesTable->geometry().right(), cmdRestoreMessages->geometry(),
                                 cmdExit->geometry());
 }

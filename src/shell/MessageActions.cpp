@@ -59,16 +59,14 @@ MessageActions::MessageActions(AppContext& ctx, QWidget* window, TableGrid& grid
     cmdMessagesMenu->setMenu(mnuMessages);
     cmdMessagesMenu->setPopupMode(QToolButton::InstantPopup);
 
-    // Space on a message row plays it; the row's context menu offers the same.
+    // Space on a message row plays it; the row's context menu (frmMain's) offers the same.
     QTableView* table = gridMessages.view();
-    auto* playRow = new QAction(QStringLiteral("Play"), table);
-    playRow->setObjectName(QStringLiteral("mnuPlayRow"));
-    playRow->setShortcut(Qt::Key_Space);
-    playRow->setShortcutContext(Qt::WidgetShortcut);
-    connect(playRow, &QAction::triggered, this, &MessageActions::playMessage);
-    table->addAction(playRow);
-    table->addAction(mnuExportMessages);
-    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    mnuPlayRow = new QAction(QStringLiteral("Play"), table);
+    mnuPlayRow->setObjectName(QStringLiteral("mnuPlayRow"));
+    mnuPlayRow->setShortcut(Qt::Key_Space);
+    mnuPlayRow->setShortcutContext(Qt::WidgetShortcut);
+    connect(mnuPlayRow, &QAction::triggered, this, &MessageActions::playMessage);
+    table->addAction(mnuPlayRow);
 
     cmdPlayMessage = new QPushButton(QStringLiteral("&Play"), table->parentWidget());
     cmdPlayMessage->setObjectName(QStringLiteral("cmdPlayMessage"));
@@ -80,13 +78,27 @@ MessageActions::~MessageActions() = default;
 void MessageActions::ownersFilled()
 {
     m_sortOwners->forget();
+    // Hits of the backup opened before would name messages this one does not hold.
+    if (m_find)
+        m_find->startOver(newestDay({}));
     messagesLoaded();
 }
 
 void MessageActions::messagesLoaded()
 {
     m_sortMessages->reapply();
+    const int owner = m_gridSubscribers.CurrentRow();
+    m_filterBar->setNewestDay(owner >= 1 ? newestDay(cellText(m_gridSubscribers, owner, "SMTPAddress")) : QDate());
     m_filterBar->apply();
+}
+
+QDate MessageActions::newestDay(const QString& ownerAddress) const
+{
+    try {
+        return newestArrivalDay(m_ctx.MessageStoreConnectString, ownerAddress);
+    } catch (const Failure&) {
+        return {}; // the calendars then open at today
+    }
 }
 
 void MessageActions::place(int left, int top, int right, const QRect& restoreButton, const QRect& exitButton)
@@ -118,6 +130,12 @@ void MessageActions::showMessage(const QString& ownerAddress, const QString& obj
         return;
     m_gridMessages.setCurrentRow(message);
     m_gridMessages.showCurrentRow(true);
+    if (m_find && m_find->isVisible()) {
+        QTableView* table = m_gridMessages.view();
+        const QRect row = table->visualRect(table->currentIndex());
+        const QRect wholeRow(table->viewport()->mapToGlobal(QPoint(0, row.top())), QSize(table->viewport()->width(), row.height()));
+        m_find->keepClearOf(wholeRow);
+    }
     m_window->activateWindow();
 }
 
@@ -164,6 +182,7 @@ void MessageActions::findMessages()
     if (!m_find) {
         m_find = std::make_unique<frmFindMessages>(m_ctx, m_window);
         m_find->onChosen = [this](const QString& owner, const QString& objectId) { showMessage(owner, objectId); };
+        m_find->startOver(newestDay({}));
     }
     m_find->show();
     m_find->raise();

@@ -8,6 +8,7 @@
 
 #include "components/AudioPlayer.h"
 
+#include <QDate>
 #include <QObject>
 
 #include <functional>
@@ -52,6 +53,7 @@ public:
     QAction* mnuFindMessages;
     QAction* mnuPlayMessage;
     QAction* mnuExportMessages;
+    QAction* mnuPlayRow; // Space on a message row, and the row's context menu
     QPushButton* cmdPlayMessage;
     QToolButton* cmdMessagesMenu;
     // Makes the player of the play window; the computer's sound output unless a test says otherwise.
@@ -59,6 +61,10 @@ public:
     MessageFilterBar* filterBar() const { return m_filterBar; }
 
 private:
+    // The newest arrival day of the owner (of the whole backup for an empty address); invalid when
+    // the store cannot say.
+    QDate newestDay(const QString& ownerAddress) const;
+
     AppContext& m_ctx;
     QWidget* m_window;
     TableGrid& m_gridSubscribers;

@@ -1,9 +1,13 @@
 // LoadSettings and SaveSettings of frmMain: the window's position and size (frame included) and the
-// splitter's place, in twips, in the per-user settings under "Form" and "Splitter".
+// splitter's place, in twips, in the per-user settings under "Form" and "Splitter"; and the start-up
+// fit of the window to the screen.
 #include "shell/MainWindow.h"
+#include "shell/ScreenFit.h"
 #include "shell/WindowLayout.h"
 
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QSettings>
 
 namespace dw {
@@ -42,6 +46,11 @@ void frmMain::LoadSettings()
         const float height = storedNumber(*settings, QStringLiteral("Form/height"), pixelsToTwips(frame.height()));
         const float width = storedNumber(*settings, QStringLiteral("Form/width"), pixelsToTwips(frame.width()));
         const QSize restored(twipsToPixels(width), twipsToPixels(height));
+        const bool placeSaved = settings->contains(QStringLiteral("Form/Left")) || settings->contains(QStringLiteral("Form/Top"))
+                             || settings->contains(QStringLiteral("Form/width")) || settings->contains(QStringLiteral("Form/height"));
+        m_savedFrame.reset();
+        if (placeSaved)
+            m_savedFrame = QRect(pos(), restored);
         resize(restored - outside);
         if (!isVisible())
             m_restoredFrameSize = restored;
@@ -67,6 +76,26 @@ void frmMain::SaveSettings()
     } catch (...) {
         // A store that cannot be written loses the settings silently.
     }
+}
+
+void frmMain::fitToScreen()
+{
+    // Once, before the window is first shown; a backup opened later leaves the window where it is.
+    if (isVisible())
+        return;
+    QList<QRect> areas;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        areas << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            areas << screen->availableGeometry();
+    const QRect frame = startUpFrame(m_savedFrame, areas,
+                                     QSize(twipsToPixels(MinWindowWidth), twipsToPixels(MinWindowHeight)));
+    const QSize outside = frameGeometry().size() - size();
+    move(frame.topLeft());
+    resize(frame.size() - outside);
+    // The frame of a window not yet shown is unknown: its first layout corrects the size by it.
+    m_restoredFrameSize = frame.size();
 }
 
 } // namespace dw

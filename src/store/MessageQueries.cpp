@@ -53,6 +53,21 @@ std::vector<StoredMessage> messagesOfOwner(const QString& storePath, const QStri
     return allRows(db.query(ownerMessagesQuery(QStringLiteral("Messages.ArrivalTime, Messages.rowid")), {foldCase(ownerAddress)}));
 }
 
+QDate newestArrivalDay(const QString& storePath, const QString& ownerAddress)
+{
+    RecordSet newest = ownerAddress.isEmpty()
+                         ? SqliteDb(storePath).query(QStringLiteral("SELECT MAX(ArrivalTime) FROM Messages"))
+                         : SqliteDb(storePath).query(QStringLiteral("SELECT MAX(ArrivalTime) FROM Messages "
+                                                                    "WHERE ToAddress = ? COLLATE UNICODE_NOCASE"),
+                                                     {ownerAddress});
+    if (!newest.moveFirst())
+        return {};
+    const QVariant value = newest.value(0);
+    // Stored as "yyyy-MM-dd HH:mm:ss"; an aggregate keeps the text.
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
+                                                  : QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
 std::vector<StoredMessage> messagesByObjectId(const QString& storePath, const QStringList& objectIds)
 {
     // One pass over the store for any number of ids; of rows sharing an id the first is taken.

@@ -5,6 +5,7 @@
 #include "store/MessageStore.h"
 #include "store/MessageMatcher.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ StoredMessage storedMessageAt(const RecordSet& rows);
 std::vector<StoredMessage> messagesOfOwner(const QString& storePath, const QString& ownerAddress);
 // The messages with these object ids, oldest first; ids not in the store are left out.
 std::vector<StoredMessage> messagesByObjectId(const QString& storePath, const QStringList& objectIds);
+// The arrival day of the owner's newest message (address without regard to letter case; every
+// owner's when it is empty); invalid when there is none. Throws Failure when the store cannot be read.
+QDate newestArrivalDay(const QString& storePath, const QString& ownerAddress = {});
 // Every message of the store that meets the criteria, ordered by owner, then arrival: the owner's
 // address (column "Owner") first, then every Messages column. Throws Failure when the store cannot
 // be read.

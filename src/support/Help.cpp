@@ -15,6 +15,13 @@ QString helpFilePath(const AppContext& ctx)
     return QDir::toNativeSeparators(ctx.folders().helpPage());
 }
 
+QString noViewerText(const QString& path)
+{
+    return QStringLiteral("No program to show the help page was found on this computer. "
+                          "The help page is the file:\n%1\n\nOpen it with a web browser.")
+        .arg(path);
+}
+
 void LaunchHelp(AppContext& ctx, QWidget* /*owner*/)
 {
     const auto onError = [&ctx](const Failure& f) {
@@ -26,7 +33,7 @@ void LaunchHelp(AppContext& ctx, QWidget* /*owner*/)
         if (QFileInfo(path).isFile()) {
             // Without a browser the user must still learn where the page is.
             if (!ctx.processes->openWithDesktop(QUrl::fromLocalFile(path)))
-                ctx.dialogs->message(QStringLiteral("Could not open the help file at:") + path);
+                ctx.dialogs->message(noViewerText(path));
         } else
             ctx.dialogs->message(QStringLiteral("Could not find help file at:") + path);
     }, onError);

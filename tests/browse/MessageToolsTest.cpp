@@ -1,4 +1,5 @@
 // Sorting, filtering, finding and playing in the main window, over a real message store.
+#include "browse/DayBox.h"
 #include "browse/MessageFilterBar.h"
 #include "browse/frmFindMessages.h"
 #include "browse/MessagePlayback.h"
@@ -12,16 +13,21 @@
 #include "TestFiles.h"
 #include "WavFiles.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 #include <sndfile.h>
 
@@ -284,6 +290,104 @@ TEST_F(MessageTools, PlaybackPreparesTheRestoresAudioAndSaysWhenThereIsNoOutput)
     window.messageActions().playMessage();
     ASSERT_EQ(t.dialogs.texts().size(), 1);
     EXPECT_TRUE(t.dialogs.texts()[0].startsWith("This computer has no audio output")) << t.dialogs.texts()[0].toStdString();
+}
+
+TEST_F(MessageTools, DayBoxesTakeATypedDayOpenAtTheNewestMessageAndGoBackToAny)
+{
+    window.show();
+    MessageFilterBar* bar = window.messageActions().filterBar();
+    DayBox* from = bar->fromDay();
+    DayBox* to = bar->toDay();
+    from->setFocus();
+    QTest::keyClicks(from, "2026-03-09");
+    EXPECT_EQ(dayBound(from), QDate(2026, 3, 9));
+    EXPECT_EQ(shownIds(), (QStringList{"01", "03", "04"}));
+    QTest::keyClick(from, Qt::Key_Delete);
+    EXPECT_FALSE(dayBound(from).isValid());
+    EXPECT_EQ(from->text(), "any");
+    EXPECT_EQ(shownIds().size(), 4);
+
+    // Typed over a day already set; the box's clear button goes back to "any".
+    QTest::keyClicks(to, "2026-03-05");
+    to->selectAll();
+    QTest::keyClicks(to, "2026-03-02");
+    EXPECT_EQ(dayBound(to), QDate(2026, 3, 2));
+    EXPECT_EQ(shownIds(), QStringList{"02"});
+    const auto clearButton = [](DayBox* box) -> QToolButton* {
+        auto* text = box->findChild<QLineEdit*>();
+        for (QToolButton* button : text->findChildren<QToolButton*>())
+            if (button->isVisibleTo(text))
+                return button;
+        return nullptr;
+    };
+    ASSERT_NE(clearButton(to), nullptr);
+    QTest::mouseClick(clearButton(to), Qt::LeftButton);
+    EXPECT_FALSE(dayBound(to).isValid());
+    EXPECT_EQ(shownIds().size(), 4);
+    EXPECT_EQ(clearButton(to), nullptr); // nothing to clear while it says "any"
+
+    // Emptied with the rest of the filter (the main window does so to show a found message).
+    QTest::keyClicks(to, "2026-03-05");
+    ASSERT_NE(clearButton(to), nullptr);
+    bar->clear();
+    EXPECT_EQ(to->text(), "any");
+    EXPECT_EQ(clearButton(to), nullptr);
+
+    // While it says "any" the calendar opens at the listed owner's newest message (Amy's: April).
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 6, from->height() / 2));
+    ASSERT_TRUE(from->calendarWidget()->isVisible());
+    EXPECT_EQ(from->calendarWidget()->yearShown(), 2026);
+    EXPECT_EQ(from->calendarWidget()->monthShown(), 4);
+    EXPECT_FALSE(dayBound(from).isValid()); // opening it chose no day
+    from->calendarWidget()->window()->hide();
+}
+
+TEST_F(MessageTools, EscapeInTheFilterBoxClearsTheFilter)
+{
+    filter("lunch");
+    ASSERT_EQ(shownIds(), QStringList{"02"});
+    QTest::keyClick(window.messageActions().filterBar()->filterText(), Qt::Key_Escape);
+    EXPECT_TRUE(window.messageActions().filterBar()->filterText()->text().isEmpty());
+    EXPECT_EQ(shownIds().size(), 4);
+}
+
+TEST_F(MessageTools, TheFindWindowFitsItsColumnsStartsOverForAnotherBackupAndKeepsClearOfTheChosenRow)
+{
+    window.messageActions().findMessages();
+    auto* find = window.findChild<frmFindMessages*>();
+    ASSERT_NE(find, nullptr);
+    find->resize(420, 320);
+    find->txtFrom->setText("f@x");
+    find->cmdFind->click();
+    ASSERT_EQ(find->hits().RowCount(), 6);
+    int widths = 0;
+    for (int c = 0; c < find->gridHits->model()->columnCount(); ++c)
+        if (!find->gridHits->isColumnHidden(c))
+            widths += find->gridHits->columnWidth(c);
+    EXPECT_LE(widths, find->gridHits->viewport()->width());
+
+    // The window is moved off the row the main window selects for it, and stays on the screen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    find->move(available.topLeft());
+    const QRect row(available.left(), available.top() + 40, 400, 20);
+    find->keepClearOf(row);
+    EXPECT_FALSE(find->frameGeometry().intersects(row));
+    EXPECT_TRUE(available.contains(find->frameGeometry()));
+    const QRect elsewhere = find->frameGeometry();
+    find->keepClearOf(QRect(elsewhere.right() + 50, elsewhere.top(), 10, 10)); // not covered: it stays
+    EXPECT_EQ(find->frameGeometry(), elsewhere);
+
+    // Another backup opened: no boxes filled, no hits of the one before; calendars at its newest day.
+    window.form().rsUsers = SqliteDb(store).query("SELECT Alias, DisplayName, SMTPAddress FROM Users");
+    window.FillSubscriberGrid();
+    EXPECT_TRUE(find->txtFrom->text().isEmpty());
+    EXPECT_EQ(find->hits().RowCount(), 1);
+    EXPECT_TRUE(find->lblHits->text().isEmpty());
+    EXPECT_FALSE(find->cmdShow->isEnabled());
+    QTest::mouseClick(find->dateSince, Qt::LeftButton, {}, QPoint(find->dateSince->width() - 6, find->dateSince->height() / 2));
+    EXPECT_EQ(find->dateSince->calendarWidget()->monthShown(), 4);
+    find->dateSince->calendarWidget()->window()->hide();
+    find->hide();
 }
 
 TEST(PlayTime, ShowsMinutesAndSeconds)

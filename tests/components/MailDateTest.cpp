@@ -2,6 +2,8 @@
 
 #include "QtPrinters.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace dw;
@@ -44,5 +46,22 @@ TEST(parseMailDate, EveryFormTheHeaderFormatAllows)
         SCOPED_TRACE(c.value);
         const QDateTime date = parseMailDate(c.value);
         EXPECT_EQ(date.isValid() ? date.toUTC().toString("yyyy-MM-dd HH:mm:ss") : QString(), QString(c.utc));
+    }
+}
+
+TEST(mailDateText, WritesTheStandardFormWithTheOffsetAndReadsBack)
+{
+    const struct {
+        QDateTime time;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 4, 25), QTime(17, 17, 10), QTimeZone("Europe/Berlin")), "Sat, 25 Apr 2026 17:17:10 +0200"},
+        {QDateTime(QDate(2026, 1, 5), QTime(8, 0, 0), QTimeZone("America/St_Johns")), "Mon, 05 Jan 2026 08:00:00 -0330"},
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()), "Fri, 31 Dec 1999 23:59:59 +0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mailDateText(c.time), QString::fromLatin1(c.text));
+        EXPECT_EQ(parseMailDate(QByteArray(c.text)), c.time.toUTC());
     }
 }

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTimeZone>
 
 #include <sndfile.h>
 
@@ -103,17 +106,33 @@ TEST_F(Export, WritesTheJoinedAudioTheRestoresMessageAndTheList)
     EXPECT_EQ(readWavInfo(wav).format, SF_FORMAT_WAV | SF_FORMAT_ULAW);
     EXPECT_EQ(readSamples(wav), joined({scratch("a1.wav"), t.appFolder() + "/beep.wav", scratch("a2.wav")}));
 
-    // The .eml is the message the restore submits, addressed to the owner.
+    // The .eml is the message the restore submits, addressed to the owner, for a mail program: the
+    // Date in the standard form with its offset, the audio named like the exported WAV.
     const QByteArray eml = readFile(QDir(out).filePath(stem + ".eml"));
-    const auto expected = expectedFields({"Normal", "None", "5550100", "07 Mar 2026 09:38:50.0000 UT", "First",
-                                          "Ann Owner <ann@corp.example>", "vm@corp.example"});
+    const QString date = QLocale::c().toString(QDateTime(QDate(2026, 3, 7), QTime(9, 38, 50), QTimeZone::utc()).toLocalTime(),
+                                               "ddd, dd MMM yyyy HH:mm:ss ");
+    const auto expected = expectedFields({"Normal", "None", "5550100", "", "First", "Ann Owner <ann@corp.example>",
+                                          "vm@corp.example"});
     const auto fields = headerFields(eml);
     ASSERT_GE(fields.size(), expected.size());
-    EXPECT_EQ(fields.mid(0, expected.size()), expected);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(fields[i].first, expected[i].first);
+        if (expected[i].first == "Date")
+            EXPECT_TRUE(fields[i].second.startsWith(date)) << fields[i].second.toStdString();
+        else
+            EXPECT_EQ(fields[i].second, expected[i].second);
+    }
     const Attachment attachment = attachmentOf(eml);
     EXPECT_EQ(attachment.contentType, "audio/wav");
-    EXPECT_EQ(attachment.fileName, "CompoundMessageOutput.wav");
+    EXPECT_EQ(attachment.fileName, stem + ".wav");
     EXPECT_TRUE(attachment.bytes == readFile(wav));
+    // Python's mail parser reads the Date as the arrival time and names the attachment.
+    QProcess parser;
+    parser.start("/usr/bin/python3", {DW_SOURCE_DIR "/tests/export/read_eml.py", QDir(out).filePath(stem + ".eml")});
+    ASSERT_TRUE(parser.waitForFinished(30000));
+    EXPECT_EQ(parser.exitCode(), 0) << parser.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(parser.readAllStandardOutput()),
+              "2026-03-07T09:38:50+00:00\naudio/wav " + stem + ".wav\n");
 
     const QStringList csv = csvRows();
     ASSERT_EQ(csv.size(), 3);

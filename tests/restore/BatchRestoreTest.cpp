@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QSettings>
 #include <QTableView>
@@ -418,7 +419,12 @@ TEST_F(BatchRestoreInTheWindow, RestoresTheSelectedRowsOnceAndMarksThemWhileTheC
     EXPECT_EQ(gridMessages.CurrentRow(), rowOf(Two));
 
     batch.restoreSelectedMessages();
-    ASSERT_EQ(tc.dialogs.shown.size(), 2);
+    // First what the batch is about, before any login; then the documented confirmation and report.
+    ASSERT_EQ(tc.dialogs.shown.size(), 3);
+    EXPECT_EQ(tc.dialogs.shown[0].buttons, MsgButtons::OkCancel);
+    EXPECT_TRUE(tc.dialogs.shown[0].text.startsWith("Restore 2 selected messages of Ann Owner (ann@corp.example)?"))
+        << tc.dialogs.shown[0].text.toStdString();
+    tc.dialogs.shown.removeFirst();
     EXPECT_EQ(tc.dialogs.shown[0].buttons, MsgButtons::OkCancel);
     EXPECT_TRUE(tc.dialogs.shown[0].text.startsWith("Restore 2 message(s) with "));
     EXPECT_EQ(tc.dialogs.shown[1].text,
@@ -435,9 +441,10 @@ TEST_F(BatchRestoreInTheWindow, RestoresTheSelectedRowsOnceAndMarksThemWhileTheC
 
     // The same selection again: the confirmation counts them as restored, Yes skips them.
     tc.dialogs.shown.clear();
-    tc.dialogs.answers = {MsgAnswer::Yes};
+    tc.dialogs.answers = {MsgAnswer::Ok, MsgAnswer::Yes};
     batch.restoreSelectedMessages();
-    ASSERT_EQ(tc.dialogs.shown.size(), 2);
+    ASSERT_EQ(tc.dialogs.shown.size(), 3);
+    tc.dialogs.shown.removeFirst();
     EXPECT_EQ(tc.dialogs.shown[0].buttons, MsgButtons::YesNoCancel);
     EXPECT_TRUE(tc.dialogs.shown[0].text.contains("2 of them already went to this subscriber"));
     EXPECT_EQ(tc.dialogs.shown[1].text,
@@ -446,11 +453,33 @@ TEST_F(BatchRestoreInTheWindow, RestoresTheSelectedRowsOnceAndMarksThemWhileTheC
 
     // All of the owner's messages, cancelled at the confirmation: nothing goes out.
     tc.dialogs.shown.clear();
-    tc.dialogs.answers = {MsgAnswer::Cancel};
+    tc.dialogs.answers = {MsgAnswer::Ok, MsgAnswer::Cancel};
     batch.restoreAllMessagesOfOwner();
-    ASSERT_EQ(tc.dialogs.shown.size(), 1);
+    ASSERT_EQ(tc.dialogs.shown.size(), 2);
+    EXPECT_TRUE(tc.dialogs.shown[0].text.startsWith("Restore all 3 messages of Ann Owner (ann@corp.example)?"))
+        << tc.dialogs.shown[0].text.toStdString();
+    tc.dialogs.shown.removeFirst();
     EXPECT_TRUE(tc.dialogs.shown[0].text.startsWith("Restore 3 message(s) with "));
     EXPECT_EQ(server->received().size(), 2);
+}
+
+TEST_F(BatchRestoreInTheWindow, SaysWhatTheBatchWillDoBeforeAnyLoginAndCancelAsksNothingMore)
+{
+    // Not logged in yet: cancelling the first question leaves the login and the target search unasked.
+    ctx().cnRemoteDB.reset();
+    select({One});
+    tc.dialogs.answers = {MsgAnswer::Cancel};
+    batch.restoreSelectedMessages();
+    ASSERT_EQ(tc.dialogs.shown.size(), 1);
+    EXPECT_EQ(tc.dialogs.shown[0].buttons, MsgButtons::OkCancel);
+    EXPECT_TRUE(tc.dialogs.shown[0].text.startsWith("Restore 1 selected message of Ann Owner (ann@corp.example)?"));
+    EXPECT_EQ(ui.logins, 0);
+    EXPECT_TRUE(ui.captions.isEmpty());
+    EXPECT_TRUE(server->received().isEmpty());
+
+    // An owner without a display name is named by the address; large counts are written as numbers are.
+    EXPECT_EQ(BatchRestoreWindow::batchIntentText(50025, true, "", "ann@corp.example").section('\n', 0, 0),
+              "Restore all " + QLocale().toString(50025) + " messages of ann@corp.example?");
 }
 
 } // namespace

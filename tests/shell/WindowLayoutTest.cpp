@@ -1,10 +1,13 @@
 #include "shell/WindowLayout.h"
 
 #include "shell/MainWindow.h"
+#include "shell/ScreenFit.h"
 
 #include "TestContext.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -183,4 +186,46 @@ TEST(WindowSettings, PositionSizeAndSplitterComeBackAfterARestart)
     EXPECT_EQ(second.gridMessagesTable->geometry().x(), qRound(7020.5 / 15));
     // The frame the shown window got does not make it larger than it was stored.
     EXPECT_EQ(second.frameGeometry().size(), QSize(1300, 500));
+}
+
+TEST(ScreenFit, KeepsASavedPlaceThatFitsAndOtherwiseFillsTheScreen)
+{
+    const QRect small(0, 0, 1024, 740); // 1024x768 less a panel
+    const QRect large(0, 0, 1600, 972);
+    const QRect second(1600, 0, 1280, 1000);
+    const QSize minimum(880, 380);
+    const struct {
+        const char* what;
+        std::optional<QRect> saved;
+        QList<QRect> screens;
+        QRect expected;
+    } cases[] = {
+        {"nothing saved, small screen", std::nullopt, {small}, small},
+        {"nothing saved, large screen", std::nullopt, {large}, large},
+        {"saved and fitting", QRect(40, 30, 1189, 600), {large}, QRect(40, 30, 1189, 600)},
+        {"saved a few pixels past the edge", QRect(-4, -4, 1032, 748), {small}, QRect(-4, -4, 1032, 748)},
+        {"saved larger than the screen", QRect(0, 0, 1189, 800), {small}, small},
+        {"saved partly off the screen", QRect(600, 100, 1189, 500), {small}, small},
+        {"saved where no screen is now", QRect(3000, 2000, 1189, 500), {small}, small},
+        {"saved on the second screen", QRect(1650, 50, 1189, 600), {large, second}, QRect(1650, 50, 1189, 600)},
+        {"saved across both screens", QRect(1000, 50, 1189, 600), {large, second}, large},
+        {"a screen below the minimum", std::nullopt, {QRect(0, 0, 640, 350)}, QRect(0, 0, 880, 380)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(startUpFrame(c.saved, c.screens, minimum), c.expected);
+    }
+}
+
+TEST(ScreenFit, TheFirstWindowFillsTheScreenWhenNothingIsSaved)
+{
+    test::application();
+    TestContext t;
+    frmMain window(t.ctx);
+    window.LoadSettings();
+    window.fitToScreen();
+    window.show();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window.frameGeometry().topLeft(), available.topLeft());
+    EXPECT_EQ(window.frameGeometry().size(), available.size().expandedTo(QSize(880, 380)));
 }
