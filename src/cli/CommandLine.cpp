@@ -42,7 +42,9 @@ const Command Commands[] = {
 const char ExitStatuses[] = "Exit status:\n"
                             "  0  the command succeeded\n"
                             "  1  the command failed; the reason is on standard error\n"
-                            "  2  the command line was wrong; the usage is on standard error\n";
+                            "  2  the command line was wrong; the usage is on standard error\n"
+                            "  6  another Dredgewell is importing, extracting, exporting or restoring in the same\n"
+                            "     data folder (import, extract, export, restore); try again when it has finished\n";
 
 const char Options[] = "Options (after the command, or alone):\n"
                        "  -h, --help  show this help and exit\n"

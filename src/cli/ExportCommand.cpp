@@ -49,6 +49,9 @@ int exportCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
         if (std::none_of(messages.begin(), messages.end(), [&](const StoredMessage& m) { return m.MessageObjectID == id; }))
             err << "dredgewell-cli: no message with object id " << id << Qt::endl;
 
+    const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("exporting messages"), err);
+    if (!lock)
+        return ExitBusy;
     ExportOptions options;
     options.folder = QDir(folder).absolutePath();
     options.eml = parsed.flags.contains(QStringLiteral("--eml"));

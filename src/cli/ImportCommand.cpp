@@ -48,6 +48,9 @@ int importCommand(AppContext& ctx, const QStringList& arguments, QTextStream& ou
         return fail(err, QStringLiteral("%1: no such file").arg(arguments.first()));
     if (!backup.isReadable())
         return fail(err, QStringLiteral("%1: not readable").arg(arguments.first()));
+    const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("importing a backup"), err);
+    if (!lock)
+        return ExitBusy;
     MainFormState form;
     ImportOutcome outcome;
     {

@@ -6,8 +6,8 @@
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "remote/DirectoryConnection.h"
+#include "remote/DirectoryLogin.h"
 #include "remote/LastSavedLogin.h"
-#include "remote/RemoteConnectString.h"
 #include "remote/RemoteDB.h"
 #include "remote/SubscriberSearch.h"
 #include "restore/BatchRestore.h"
@@ -38,14 +38,17 @@ const char* const Usage =
     "                        environment variable DREDGEWELL_PASSWORD. Without them: your saved login.\n"
     "  --smtp-port N         the SMTP port (default: setting ApplicationSettings/SMTPPort, else 25);\n"
     "                        the SMTP host is the server\n"
-    "  --dry-run             list what would be sent (object id, parts, bytes, already restored);\n"
-    "                        no SMTP server is contacted\n"
-    "  --again               also send messages the journal lists as restored\n"
-    "Output: one tab-separated line per message (object id, sent/skipped/failed, detail), then a\n"
-    "summary line; messages of the program go to stderr.\n"
-    "Exit status: 0 all sent or skipped, 1 some failed (or the restore could not start), 2 usage,\n"
-    "3 login failed, 4 no such target (none or several subscribers match, or no mailbox),\n"
-    "5 mailbox or mail store full.\n";
+    "  --dry-run             list what would be sent (object id, parts, bytes, already restored or\n"
+    "                        uncertain); no SMTP server is contacted\n"
+    "  --again               also send messages the journal lists as restored or uncertain\n"
+    "The alias is matched exactly (letter case ignored, no wildcards). A message an earlier run was\n"
+    "handing to the server when it ended is uncertain: listed as such and not sent without --again.\n"
+    "Output: one tab-separated line per message (object id, sent/skipped/failed/uncertain, detail),\n"
+    "then a summary line; messages of the program go to stderr.\n"
+    "Exit status: 0 all sent or skipped, 1 some failed or uncertain (or the restore could not start,\n"
+    "or the restore journal could not be written), 2 usage, 3 login failed, 4 no such target (none or\n"
+    "several subscribers match, or no mailbox), 5 mailbox or mail store full, 6 another Dredgewell is\n"
+    "importing, extracting, exporting or restoring in the same data folder.\n";
 
 struct Login {
     QString server;
@@ -81,7 +84,7 @@ std::optional<Login> loginOf(AppContext& ctx, const QCommandLineParser& options,
             }
             login.password = QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
         } else {
-            login.password = qEnvironmentVariable("DREDGEWELL_PASSWORD");
+            login.password = ctx.environmentPassword;
         }
         return login;
     }
@@ -96,28 +99,25 @@ std::optional<Login> loginOf(AppContext& ctx, const QCommandLineParser& options,
 
 bool logIn(AppContext& ctx, const Login& login, QTextStream& err)
 {
+    const DirectoryLoginResult result = logIntoDirectory(ctx, login.server, login.port, login.login, login.password);
     try {
-        ctx.strRemoteConnectString = remoteConnectString(login.server, login.port, login.login, login.password);
-        auto connection = connectToDirectory(ctx, ctx.strRemoteConnectString);
-        if (!connection || !connection->isOpen()) {
-            say(err, 0, QStringLiteral("login to %1 failed").arg(login.server));
-            return false;
+        if (result.connected) {
+            ctx.cnRemoteDB->query(QStringLiteral("SET LOCK MODE TO WAIT 30"));
+            return true;
         }
-        ctx.cnRemoteDB = connection;
-        ctx.remoteServerName = login.server;
-        ctx.cnRemoteDB->query(QStringLiteral("SET LOCK MODE TO WAIT 30"));
-        return true;
+        say(err, 0, result.failure ? QStringLiteral("login to %1 failed: %2").arg(login.server, result.failure->description())
+                                   : QStringLiteral("login to %1 failed").arg(login.server));
     } catch (const Failure& failure) {
         say(err, 0, QStringLiteral("login to %1 failed: %2").arg(login.server, failure.description()));
-        ctx.cnRemoteDB.reset();
-        return false;
     }
+    ctx.cnRemoteDB.reset();
+    return false;
 }
 
 // The one subscriber with this alias; otherwise the candidates on err and nothing.
 std::optional<RestoreTarget> targetOf(AppContext& ctx, const QString& alias, QTextStream& err)
 {
-    const SubscriberQuery query = subscriberSearchQuery(alias, SearchBy::Alias);
+    const SubscriberQuery query = subscriberAliasQuery(alias);
     RecordSet rs;
     QString error;
     if (!bOpenRecordset(ctx, &rs, query.statement, error, query.params)) {
@@ -168,6 +168,7 @@ private:
 
 int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
+    takeEnvironmentPassword(ctx);
     QCommandLineParser options;
     options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const char* name : {"owner", "to", "server", "port", "login", "password-file", "smtp-port"})
@@ -249,6 +250,13 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
                    QStringLiteral("Could not fetch target subscriber's mailbox information.  Make sure the user is fully "
                                   "functional on the Convox server and try again or select a different target user."));
 
+    // A dry run writes nothing; a restore keeps every other writer out of the data folder until it ends.
+    std::unique_ptr<WorkLock> lock;
+    if (!dryRun) {
+        lock = lockOrSay(ctx, QStringLiteral("restoring messages"), err);
+        if (!lock)
+            return RestoreBusy;
+    }
     BatchRestore batch(ctx, *target, mailbox);
     BatchPlan plan;
     try {
@@ -263,8 +271,9 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
         for (const StoredMessage& m : plan.messages) {
             const MessageAudio audio = plan.audio.value(m.MessageObjectID);
             out << line({m.MessageObjectID, QString::number(audio.parts), QString::number(audio.bytes),
-                         plan.alreadyRestored.contains(m.MessageObjectID) ? QStringLiteral("already restored")
-                                                                          : QStringLiteral("not restored")})
+                         plan.uncertain.contains(m.MessageObjectID)          ? QStringLiteral("uncertain")
+                         : plan.alreadyRestored.contains(m.MessageObjectID) ? QStringLiteral("already restored")
+                                                                            : QStringLiteral("not restored")})
                 << '\n';
         }
         out << QStringLiteral("Dry run to %1 <%2>: %3 message(s), %4 bytes of audio, %5 already restored; nothing sent.")
@@ -278,14 +287,15 @@ int restoreCommand(AppContext& ctx, const QStringList& arguments, QTextStream& o
 
     ConsoleBatchProgress progress(err);
     BatchReport report = batch.run(plan, options.isSet(QStringLiteral("again")), progress);
-    static const char* const StatusNames[] = {"sent", "skipped", "failed"};
+    static const char* const StatusNames[] = {"sent", "skipped", "failed", "uncertain"};
     for (const BatchMessageResult& r : report.results)
         out << line({r.objectId, QLatin1String(StatusNames[r.status]), r.detail}) << '\n';
     report.results = refused + report.results;
     out << report.summary(*target) << Qt::endl;
     if (report.stop == BatchReport::MailboxFull || report.stop == BatchReport::MailStoreFull)
         return RestoreMailboxFull;
-    return report.count(BatchMessageResult::Failed) > 0 ? RestoreSomeFailed : RestoreAllDone;
+    const bool unsure = report.count(BatchMessageResult::Uncertain) > 0 || report.stop == BatchReport::JournalFailed;
+    return report.count(BatchMessageResult::Failed) > 0 || unsure ? RestoreSomeFailed : RestoreAllDone;
 }
 
 } // namespace dw
