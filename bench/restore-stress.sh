@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-10}
-count=${2:-40}
+count=${2:-200}
 parallel=${PARALLEL:-3}
 kill_percent=${KILL_PERCENT:-50}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -54,8 +54,7 @@ for ((round = 1; round <= rounds; round++)); do
   for pid in "${pids[@]}"; do
     if (( RANDOM % 100 < kill_percent )); then
       # A random moment of the batch: up to about two seconds in.
-      sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
-      (( RANDOM % 2 )) && sleep 1
+      sleep "$((RANDOM % 2)).$(printf '%03d' $((RANDOM % 1000)))"
       if kill -9 "$pid" 2>/dev/null; then killed=$((killed + 1)); fi
     fi
   done
