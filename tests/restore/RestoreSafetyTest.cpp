@@ -9,6 +9,7 @@
 #include "SqliteDirectory.h"
 #include "TarFixture.h"
 #include "TestContext.h"
+#include "TestFiles.h"
 #include "WavFiles.h"
 #include "components/MailSession.h"
 #include "platform/SqliteDb.h"
@@ -24,8 +25,6 @@
 #include <QProcess>
 #include <QSettings>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -262,9 +261,7 @@ TEST_F(RestoreSafety, AnotherProgramWorkingInTheDataFolderKeepsEveryWriterOutBut
 {
     // Another process holds the lock: a descriptor of its own, as a second program has.
     const QString lockFile = ctx().folders().workLockFile();
-    const int other = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT, 0600);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    ASSERT_EQ(::write(other, "4242\nrestoring messages\n", 24), 24);
+    const int other = holdLockAsAnotherProcess(lockFile, "restoring messages");
     const QString busy = QStringLiteral("Another Dredgewell (process 4242) is restoring messages in %1. Try again when "
                                         "it has finished.")
                              .arg(ctx().folders().writableFolder());
