@@ -7,6 +7,7 @@
 #include "platform/Grid.h"
 #include "platform/Processes.h"
 #include "platform/WaitCursor.h"
+#include "platform/WorkLock.h"
 #include "store/ArchiveMemberIndex.h"
 #include "store/ObjectId.h"
 
@@ -55,6 +56,9 @@ void cmdExtractWAVFile_Click(AppContext& ctx, const Grid& gridMessages)
     }, ignore);
     ExtractionOutcome extracted;
     {
+        const std::unique_ptr<WorkLock> lock = holdWorkLock(ctx, QStringLiteral("extracting a message"));
+        if (!lock)
+            return;
         WaitCursor busy; // a backup without a usable member index is read from end to end
         extracted = extractMessage(ctx, objectId);
     }

@@ -1,14 +1,13 @@
 #include "browse/MessageAudio.h"
 
 #include "components/ArchiveExtractor.h"
+#include "components/MessageParts.h"
 #include "platform/AppContext.h"
 #include "store/ArchiveMemberIndex.h"
 #include "store/ObjectId.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <algorithm>
 
 namespace dw {
 
@@ -24,18 +23,13 @@ QStringList extractMessageParts(const BackupAudioSource& source, const QString& 
     ArchiveExtractor archive;
     archive.setExtractionFolder(folder);
     archive.setOption(1);
-    archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
+    selectMessageMembers(archive, objectId);
     archive.setMemberIndex(memberIndexOf(source.storePath));
     const int count = archive.extract(source.backupTarPath);
     // Of a damaged backup only a message whose files were all read whole is played or exported.
     if (count < 1 || (archive.damage() && damageReachesMessage(*archive.damage(), count)))
         return {};
-    QStringList parts;
-    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        parts << file.absoluteFilePath();
-    std::sort(parts.begin(), parts.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return parts;
+    return messageParts(archive.extractedFiles()).audio;
 }
 
 std::vector<std::string> joinInputs(const BackupAudioSource& source, const QStringList& parts)

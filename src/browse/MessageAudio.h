@@ -21,9 +21,9 @@ struct BackupAudioSource {
 // The opened backup and its store, and the beep beside the program.
 BackupAudioSource backupAudioSource(const AppContext& ctx);
 
-// Extracts the message's files into the folder (made if missing) and returns their paths in join
-// order (sorted by path, letter case ignored). Empty when the id is too short to pick files or the
-// backup holds none.
+// Extracts the message's files into the folder (made if missing) and returns the paths of its audio
+// parts in join order (MessageParts.h). Empty when the id is too short to pick files or the backup
+// holds no audio of the message.
 QStringList extractMessageParts(const BackupAudioSource& source, const QString& objectId, const QString& folder);
 
 // The inputs of the join: part 1, beep, part 2, beep, ..., part n.

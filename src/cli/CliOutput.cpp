@@ -45,6 +45,15 @@ void printRows(RecordSet& rows, QTextStream& out)
     out.flush();
 }
 
+std::unique_ptr<WorkLock> lockOrSay(const AppContext& ctx, const QString& activity, QTextStream& err)
+{
+    QString refusal;
+    std::unique_ptr<WorkLock> lock = WorkLock::take(ctx, activity, refusal);
+    if (!lock)
+        fail(err, refusal);
+    return lock;
+}
+
 std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
 {
     const QString backup = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();

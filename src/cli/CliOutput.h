@@ -3,6 +3,7 @@
 // of the backup imported last, their arguments.
 
 #include "platform/RecordSet.h"
+#include "platform/WorkLock.h"
 
 #include <QMap>
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace dw {
@@ -24,6 +26,12 @@ class MessageStoreReader;
 
 // "dredgewell-cli: " + message on err; returns the status of a failed command (1).
 int fail(QTextStream& err, const QString& message);
+
+// The status of a command that another Dredgewell keeps out of the data folder (WorkLock).
+inline constexpr int ExitBusy = 6;
+
+// The data folder's work lock for `activity`, or nothing after saying on err who holds it.
+std::unique_ptr<WorkLock> lockOrSay(const AppContext& ctx, const QString& activity, QTextStream& err);
 
 // "cannot read STORE: why" on err; returns 1.
 int failToRead(QTextStream& err, const QString& store, const Failure& failure);

@@ -6,6 +6,14 @@
 
 namespace dw {
 
+namespace {
+
+const CliStatus BusyStatus{ExitBusy, "another Dredgewell (the window or another dredgewell-cli) is importing,\n"
+                                     "extracting, exporting or restoring in the same data folder; try again\n"
+                                     "when it has finished"};
+
+} // namespace
+
 const std::vector<CliCommand>& cliCommands()
 {
     static const std::vector<CliCommand> commands{
@@ -19,7 +27,8 @@ const std::vector<CliCommand>& cliCommands()
          "could be read.",
          {},
          {{ExitDamagedBackup, "import read a damaged backup: the complete records before the damage were\n"
-                              "imported and summarised, and the warning is on standard error"}},
+                              "imported and summarised, and the warning is on standard error"},
+          BusyStatus},
          importCommand},
         {"owners", "", 0, "Lists the owners of the backup imported last: alias, name, address (tab-separated).",
          "A store whose import did not run to its end (it was killed or failed) is refused until the\n"
@@ -29,13 +38,15 @@ const std::vector<CliCommand>& cliCommands()
          "A store whose import did not run to its end is refused, as by owners.", {}, {}, messagesCommand},
         {"extract", "OBJECTID", 1,
          "Extracts that message's files into the work folder TEMPMsgs/; prints the folder and the count.",
-         "A store whose import did not run to its end is refused, as by owners.", {}, {}, extractCommand},
+         "A store whose import did not run to its end is refused, as by owners.", {}, {BusyStatus}, extractCommand},
         {"restore", "(OBJECTID... | --owner ADDRESS) --to ALIAS", -1,
          "Restores messages of the backup imported last into the mailbox of the subscriber with that alias\n"
          "(exactly one must match), in arrival order, skipping those the restore journal lists as already\n"
          "restored to that subscriber on that server.",
-         "Output: one tab-separated line per message (object id, sent/skipped/failed, detail), then a\n"
-         "summary line; messages of the program go to standard error.",
+         "The alias is matched exactly (letter case ignored, no wildcards). A message an earlier run was\n"
+         "handing to the server when it ended is uncertain: listed as such and not sent without --again.\n"
+         "Output: one tab-separated line per message (object id, sent/skipped/failed/uncertain, detail),\n"
+         "then a summary line; messages of the program go to standard error.",
          {{"--owner", "ADDRESS", "all messages of that owner"},
           {"--to", "ALIAS", "the target subscriber, found by the subscriber search by alias"},
           {"--server", "HOST", "the directory login, with --port and --login; the password from\n"
@@ -45,15 +56,19 @@ const std::vector<CliCommand>& cliCommands()
           {"--password-file", "FILE", "the file whose first line is the password"},
           {"--smtp-port", "N", "the SMTP port (default: setting ApplicationSettings/SMTPPort, else 25);\n"
                                "the SMTP host is the server"},
-          {"--dry-run", nullptr, "list what would be sent (object id, parts, bytes, already restored);\n"
-                                 "no SMTP server is contacted"},
-          {"--again", nullptr, "also send messages the journal lists as restored"}},
+          {"--dry-run", nullptr, "list what would be sent (object id, parts, bytes, already restored or\n"
+                                 "uncertain); "
+"no SMTP server is contacted"},
+          {"--again", nullptr, "also send messages the journal lists as restored or uncertain"}},
          {{RestoreAllDone, "all sent or skipped"},
-          {RestoreSomeFailed, "some failed (or the restore could not start)"},
+          {RestoreSomeFailed, "some failed or uncertain (or the restore could not start, or the restore\n"
+                             "journal could not be written)"},
           {RestoreUsage, "usage"},
           {RestoreLoginFailed, "login failed"},
           {RestoreNoSuchTarget, "no such target (none or several subscribers match, or no mailbox)"},
-          {RestoreMailboxFull, "mailbox or mail store full"}},
+          {RestoreMailboxFull, "mailbox or mail store full"},
+          {RestoreBusy, "another Dredgewell is importing, extracting, exporting or restoring in the same\n"
+                        "data folder"}},
          restoreCommand},
         {"find", "", -1,
          "Lists the messages of every owner that match (text anywhere, letter case and accents ignored;\n"
@@ -76,7 +91,7 @@ const std::vector<CliCommand>& cliCommands()
          {{"--owner", "ADDRESS", "every message of that owner"},
           {"--to", "DIR", "the folder to write into; made when missing"},
           {"--eml", nullptr, "also write each message as an .eml file"}},
-         {}, exportCommand},
+         {BusyStatus}, exportCommand},
     };
     return commands;
 }

@@ -48,6 +48,9 @@ int exportCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& o
         if (std::none_of(messages.begin(), messages.end(), [&](const StoredMessage& m) { return m.MessageObjectID == id; }))
             fail(err, QStringLiteral("no message with object id %1").arg(id));
 
+    const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("exporting messages"), err);
+    if (!lock)
+        return ExitBusy;
     ExportOptions options;
     options.folder = QDir(folder).absolutePath();
     options.eml = parsed.flags.contains(QStringLiteral("--eml"));

@@ -30,6 +30,9 @@ int extractCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStrea
     }
     ctx.MessageStoreConnectString = *store;
     ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("extracting a message"), err);
+    if (!lock)
+        return ExitBusy;
     const ExtractionOutcome extracted = extractMessage(ctx, objectId);
     if (!extracted.problem.isEmpty())
         return fail(err, extracted.problem);

@@ -50,6 +50,9 @@ int importCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream
         return fail(err, QStringLiteral("%1: no such file").arg(path));
     if (!backup.isReadable())
         return fail(err, QStringLiteral("%1: not readable").arg(path));
+    const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("importing a backup"), err);
+    if (!lock)
+        return ExitBusy;
     MainFormState form;
     ImportOutcome outcome;
     {

@@ -8,8 +8,8 @@
 #include "platform/ErrorReport.h"
 #include "platform/PrintableText.h"
 #include "remote/DirectoryConnection.h"
+#include "remote/DirectoryLogin.h"
 #include "remote/LastSavedLogin.h"
-#include "remote/RemoteConnectString.h"
 #include "remote/RemoteDB.h"
 #include "remote/SubscriberSearch.h"
 #include "restore/BatchRestore.h"
@@ -59,7 +59,7 @@ std::optional<Login> loginOf(AppContext& ctx, const ParsedArguments& options, QT
             }
             login.password = QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
         } else {
-            login.password = qEnvironmentVariable("DREDGEWELL_PASSWORD");
+            login.password = ctx.environmentPassword;
         }
         return login;
     }
@@ -74,28 +74,25 @@ std::optional<Login> loginOf(AppContext& ctx, const ParsedArguments& options, QT
 
 bool logIn(AppContext& ctx, const Login& login, QTextStream& err)
 {
+    const DirectoryLoginResult result = logIntoDirectory(ctx, login.server, login.port, login.login, login.password);
     try {
-        ctx.strRemoteConnectString = remoteConnectString(login.server, login.port, login.login, login.password);
-        auto connection = connectToDirectory(ctx, ctx.strRemoteConnectString);
-        if (!connection || !connection->isOpen()) {
-            say(err, 0, QStringLiteral("login to %1 failed").arg(login.server));
-            return false;
+        if (result.connected) {
+            ctx.cnRemoteDB->query(QStringLiteral("SET LOCK MODE TO WAIT 30"));
+            return true;
         }
-        ctx.cnRemoteDB = connection;
-        ctx.remoteServerName = login.server;
-        ctx.cnRemoteDB->query(QStringLiteral("SET LOCK MODE TO WAIT 30"));
-        return true;
+        say(err, 0, result.failure ? QStringLiteral("login to %1 failed: %2").arg(login.server, result.failure->description())
+                                   : QStringLiteral("login to %1 failed").arg(login.server));
     } catch (const Failure& failure) {
         say(err, 0, QStringLiteral("login to %1 failed: %2").arg(login.server, failure.description()));
-        ctx.cnRemoteDB.reset();
-        return false;
     }
+    ctx.cnRemoteDB.reset();
+    return false;
 }
 
 // The one subscriber with this alias; otherwise the candidates on err and nothing.
 std::optional<RestoreTarget> targetOf(AppContext& ctx, const QString& alias, QTextStream& err)
 {
-    const SubscriberQuery query = subscriberSearchQuery(alias, SearchBy::Alias);
+    const SubscriberQuery query = subscriberAliasQuery(alias);
     RecordSet rs;
     QString error;
     if (!bOpenRecordset(ctx, &rs, query.statement, error, query.params)) {
@@ -137,6 +134,7 @@ private:
 
 int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream& out, QTextStream& err)
 {
+    takeEnvironmentPassword(ctx);
     if (!options.problem.isEmpty())
         return usage(err, options.problem);
     const auto given = [&options](const char* option) { return options.values.contains(QLatin1String(option)); };
@@ -208,6 +206,13 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
                    QStringLiteral("Could not fetch target subscriber's mailbox information.  Make sure the user is fully "
                                   "functional on the Convox server and try again or select a different target user."));
 
+    // A dry run writes nothing; a restore keeps every other writer out of the data folder until it ends.
+    std::unique_ptr<WorkLock> lock;
+    if (!dryRun) {
+        lock = lockOrSay(ctx, QStringLiteral("restoring messages"), err);
+        if (!lock)
+            return RestoreBusy;
+    }
     BatchRestore batch(ctx, *target, mailbox);
     BatchPlan plan;
     try {
@@ -222,8 +227,9 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
         for (const StoredMessage& m : plan.messages) {
             const MessageAudio audio = plan.audio.value(m.MessageObjectID);
             out << tabSeparated({m.MessageObjectID, QString::number(audio.parts), QString::number(audio.bytes),
-                         plan.alreadyRestored.contains(m.MessageObjectID) ? QStringLiteral("already restored")
-                                                                          : QStringLiteral("not restored")})
+                                 plan.uncertain.contains(m.MessageObjectID)          ? QStringLiteral("uncertain")
+                                 : plan.alreadyRestored.contains(m.MessageObjectID) ? QStringLiteral("already restored")
+                                                                                    : QStringLiteral("not restored")})
                 << '\n';
         }
         out << QStringLiteral("Dry run to %1 <%2>: %3 message(s), %4 bytes of audio, %5 already restored; nothing sent.")
@@ -237,14 +243,15 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
 
     ConsoleBatchProgress progress(err);
     BatchReport report = batch.run(plan, options.flags.contains(QLatin1String("--again")), progress);
-    static const char* const StatusNames[] = {"sent", "skipped", "failed"};
+    static const char* const StatusNames[] = {"sent", "skipped", "failed", "uncertain"};
     for (const BatchMessageResult& r : report.results)
         out << tabSeparated({r.objectId, QLatin1String(StatusNames[r.status]), r.detail}) << '\n';
     report.results = refused + report.results;
     out << printableLines(report.summary(*target)) << Qt::endl;
     if (report.stop == BatchReport::MailboxFull || report.stop == BatchReport::MailStoreFull)
         return RestoreMailboxFull;
-    return report.count(BatchMessageResult::Failed) > 0 ? RestoreSomeFailed : RestoreAllDone;
+    const bool unsure = report.count(BatchMessageResult::Uncertain) > 0 || report.stop == BatchReport::JournalFailed;
+    return report.count(BatchMessageResult::Failed) > 0 || unsure ? RestoreSomeFailed : RestoreAllDone;
 }
 
 } // namespace dw

@@ -1,6 +1,7 @@
 #include "components/ArchiveExtractor.h"
 
 #include "components/MemberIndex.h"
+#include "components/MessageParts.h"
 #include "platform/Folders.h"
 
 #include <QFile>
@@ -237,15 +238,33 @@ QString longestLiteral(const QString& pattern)
     return longest;
 }
 
-bool matches(const std::string& pattern, archive_entry* entry)
-{
-    const char* path = archive_entry_pathname(entry);
-    return path && fnmatch(pattern.c_str(), path, FNM_CASEFOLD) == 0;
-}
+// Which members an extraction takes: those the caller's filter accepts, else those its pattern matches.
+class MemberMatch {
+public:
+    MemberMatch(const QString& pattern, std::function<bool(const QString&)> accept)
+        : m_glob(fnmatchPattern(pattern)), m_accept(std::move(accept)),
+          m_indexKey(m_accept ? pattern : longestLiteral(pattern))
+    {
+    }
+    bool operator()(archive_entry* entry) const
+    {
+        const char* path = archive_entry_pathname(entry);
+        if (!path)
+            return false;
+        return m_accept ? m_accept(QString::fromUtf8(path)) : fnmatch(m_glob.c_str(), path, FNM_CASEFOLD) == 0;
+    }
+    // A text every matching name contains.
+    const QString& indexKey() const { return m_indexKey; }
+
+private:
+    std::string m_glob;
+    std::function<bool(const QString&)> m_accept;
+    QString m_indexKey;
+};
 
 // Reads the matching members at the offsets the index gives. Empty when there is no usable index
 // or the archive does not hold what the index says; the caller then scans.
-std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, const QString& pattern,
+std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, const MemberMatch& matches,
                                   OutputFolder& out)
 {
     const std::optional<BackupStamp> stamp = stampOf(tarPath);
@@ -253,7 +272,7 @@ std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, co
         return std::nullopt;
     std::optional<std::vector<IndexedMember>> members;
     try {
-        members = index.membersContaining(*stamp, longestLiteral(pattern));
+        members = index.membersContaining(*stamp, matches.indexKey());
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -262,7 +281,6 @@ std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, co
     const UniqueFd tar(::open(QFile::encodeName(tarPath).constData(), O_RDONLY | O_CLOEXEC));
     if (tar.get() < 0)
         return std::nullopt;
-    const std::string glob = fnmatchPattern(pattern);
     int count = 0;
     for (const IndexedMember& m : *members) {
         ArchivePtr a(archive_read_new());
@@ -275,7 +293,7 @@ std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, co
             out.removeWritten();
             return std::nullopt;
         }
-        if (matches(glob, entry) && out.write(a.get(), entry))
+        if (matches(entry) && out.write(a.get(), entry))
             ++count;
         if (out.failed())
             break;
@@ -286,7 +304,7 @@ std::optional<int> extractByIndex(MemberIndex& index, const QString& tarPath, co
 // Reads the archive from start to end. With an index, the member list it sees replaces it (offsets
 // only mean something in an uncompressed archive read to its end). damage is set when the reading of a
 // TAR ends in an error (a file that is no TAR at all is not called damaged).
-int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, OutputFolder& out,
+int scan(MemberIndex* index, const QString& tarPath, const MemberMatch& matches, OutputFolder& out,
          std::optional<ArchiveDamage>& damage)
 {
     const std::optional<BackupStamp> stamp = index ? stampOf(tarPath) : std::nullopt;
@@ -297,7 +315,6 @@ int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, Out
     archive_read_support_format_tar(a.get());
     const bool opened =
         archive_read_open_filename(a.get(), QFile::encodeName(tarPath).constData(), 64 * 1024) == ARCHIVE_OK;
-    const std::string glob = fnmatchPattern(pattern);
     std::vector<IndexedMember> members;
     int count = 0;
     int rc = ARCHIVE_FATAL;
@@ -311,7 +328,7 @@ int scan(MemberIndex* index, const QString& tarPath, const QString& pattern, Out
         anyMember = true;
         if (stamp)
             members.push_back({lastMember, archive_read_header_position(a.get()), archive_entry_size(entry)});
-        lastMatched = matches(glob, entry);
+        lastMatched = matches(entry);
         if (lastMatched && out.write(a.get(), entry))
             ++count;
         if (out.failed())
@@ -387,14 +404,15 @@ int ArchiveExtractor::extract(const QString& tarPath)
         if (m_progress)
             m_progress(archive_filter_bytes(a, -1), total);
     });
+    const MemberMatch matches(m_pattern, m_accept);
     int count = 0;
     std::optional<int> indexed;
     if (out.isOpen() && m_index)
-        indexed = extractByIndex(*m_index, tarPath, m_pattern, out);
+        indexed = extractByIndex(*m_index, tarPath, matches, out);
     if (indexed)
         count = *indexed;
     else if (out.isOpen())
-        count = scan(m_index.get(), tarPath, m_pattern, out, m_damage);
+        count = scan(m_index.get(), tarPath, matches, out, m_damage);
     m_blocked = out.blocked();
     m_skipped = out.skipped();
     if (out.failed()) {
@@ -416,7 +434,7 @@ ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPa
     ArchiveExtractor archive;
     archive.setExtractionFolder(folder);
     archive.setOption(1);
-    archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
+    selectMessageMembers(archive, objectId);
     archive.setMemberIndex(std::move(index));
     archive.extract(tarPath);
     result.files = archive.extractedFiles();

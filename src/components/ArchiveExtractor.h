@@ -43,6 +43,13 @@ public:
     void setOption(int option) { m_option = option; }
     // "*" stands for any run of characters (also across "/"); letters match without regard to case.
     void setPattern(const QString& pattern) { m_pattern = pattern; }
+    // Instead of a pattern: the members whose full name (as stored) `accept` takes. Every such name
+    // contains `indexKey` (letter case ignored), by which the member index looks them up.
+    void setMemberFilter(const QString& indexKey, std::function<bool(const QString& name)> accept)
+    {
+        m_pattern = indexKey;
+        m_accept = std::move(accept);
+    }
     // The member index (name and header offset of every member). The index is used while it
     // describes this very file (path, size, modification time); otherwise the archive is scanned and,
     // when it is uncompressed and read to its end, the scan's member list becomes the new index.
@@ -83,6 +90,7 @@ private:
     QString m_folder;
     int m_option = 0;
     QString m_pattern;
+    std::function<bool(const QString&)> m_accept;
     std::shared_ptr<MemberIndex> m_index;
     std::function<void(qint64, qint64)> m_progress;
     QString m_error;
@@ -92,8 +100,8 @@ private:
     QStringList m_extracted;
 };
 
-// The files of one message (every member whose name contains its object id), taken out of the backup
-// into the work folder, which is emptied of files first.
+// The files of one message (the members that carry its object id, MessageParts.h), taken out of the
+// backup into the work folder, which is emptied of files first.
 struct ExtractedMessage {
     QString folder;
     QStringList files; // complete files written by this extraction, sorted by name

@@ -145,6 +145,16 @@ bool MailSession::testConnection()
 
 bool MailSession::send(const QString& sender, const QStringList& recipients, const QByteArray& message)
 {
+    // An address never carries a command or a line of its own into the conversation.
+    const auto steering = [](const QString& address) {
+        return std::any_of(address.begin(), address.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    };
+    if (steering(sender) || std::any_of(recipients.begin(), recipients.end(), steering)) {
+        m_lastReplyCode = 0;
+        m_lastReply.clear();
+        m_log.append(QStringLiteral("* not sent: an address holds a control character"));
+        return false;
+    }
     CURL* curl = m_handle->curl.get();
     std::unique_ptr<curl_slist, SlistFree> rcpt;
     for (const QString& recipient : recipients) {

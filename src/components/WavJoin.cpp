@@ -196,4 +196,16 @@ PcmAudio joinToPcm(const std::vector<std::string>& inputPaths)
     return audio;
 }
 
+bool readAudioInfo(const std::string& path, AudioFileInfo& info)
+{
+    SF_INFO sf{};
+    const SndFile file(sf_open(path.c_str(), SFM_READ, &sf));
+    if (!file || sf.channels < 1 || sf.samplerate < 1)
+        return false;
+    info.wav = (sf.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    info.frames = sf.frames;
+    info.rate = sf.samplerate;
+    return true;
+}
+
 } // namespace dw

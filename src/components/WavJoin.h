@@ -27,4 +27,14 @@ void joinWavFiles(const std::vector<std::string>& inputs, const std::string& out
 // The same join as 16-bit PCM in memory (rate and channels of the first input).
 PcmAudio joinToPcm(const std::vector<std::string>& inputs);
 
+// What an audio file holds, as the join reads it.
+struct AudioFileInfo {
+    bool wav = false; // a RIFF/WAVE file
+    long long frames = 0;
+    int rate = 0;
+    double seconds() const { return rate > 0 ? static_cast<double>(frames) / rate : 0.0; }
+};
+// False when the join cannot read the file as audio.
+bool readAudioInfo(const std::string& path, AudioFileInfo& info);
+
 } // namespace dw

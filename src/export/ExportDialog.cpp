@@ -3,6 +3,7 @@
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/Processes.h"
+#include "platform/WorkLock.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -128,11 +129,15 @@ QString ExportDialog::folder() const
 void exportWithProgress(AppContext& ctx, QWidget* parent, const std::vector<StoredMessage>& messages,
                         const ExportOptions& options)
 {
+    std::unique_ptr<WorkLock> lock = holdWorkLock(ctx, QStringLiteral("exporting messages"));
+    if (!lock)
+        return;
     ExportOutcome outcome;
     {
         ProgressWindow progress(parent, int(messages.size()));
         outcome = exportMessages(backupAudioSource(ctx), options, messages, &progress);
     }
+    lock.reset(); // not while the user reads the outcome
     const QString text = outcomeText(outcome, QDir::toNativeSeparators(options.folder));
     if (outcome.exported == 0) {
         ctx.dialogs->message(text);

@@ -120,8 +120,10 @@ QByteArray emlOf(const StoredMessage& m, const QString& wavPath, const QTimeZone
     message.messageId = m.MessageID;
     message.messageObjectId = m.MessageObjectID;
     MimeMessage mime;
-    if (!buildSonaraMessage(message, mime))
-        throw std::runtime_error(mime.lastError().toStdString());
+    if (!buildSonaraMessage(message, mime)) {
+        const QString problem = addressProblem(message);
+        throw std::runtime_error((problem.isEmpty() ? mime.lastError() : problem).toStdString());
+    }
     mime.setHeader(QStringLiteral("Date"), mailDateText(message.arrivalTime));
     return mime.toBytes();
 }

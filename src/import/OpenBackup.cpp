@@ -4,6 +4,7 @@
 #include "import/ProgressWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
+#include "platform/WorkLock.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -51,6 +52,9 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
     });
     if (chosen.size() < 3)
         return;
+    std::unique_ptr<WorkLock> lock = holdWorkLock(ctx, QStringLiteral("importing a backup"));
+    if (!lock)
+        return;
 
     DisabledWhileImporting disabled(mainWindow);
     frmSplash splash;
@@ -59,6 +63,7 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
     BoxesEndProgress splashGoesFirst(ctx.dialogs, [&splash] { splash.hide(); });
     form.LastFolder = QFileInfo(chosen).absolutePath();
     const ImportOutcome outcome = importBackup(ctx, form, chosen, &splash, zone);
+    lock.reset();
     for (const QString& problem : outcome.problems)
         ctx.dialogs->message(problem);
     if (outcome.recordCount > 0)

@@ -19,8 +19,18 @@ std::unique_ptr<QSettings> AppContext::settings() const
     return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
 }
 
+void takeEnvironmentPassword(AppContext& ctx)
+{
+    static const char* const Name = "DREDGEWELL_PASSWORD";
+    if (!qEnvironmentVariableIsSet(Name))
+        return;
+    ctx.environmentPassword = qEnvironmentVariable(Name);
+    qunsetenv(Name);
+}
+
 void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes, Log& log)
 {
+    takeEnvironmentPassword(ctx);
     QCoreApplication::setOrganizationName(QStringLiteral("Dredgewell"));
     QCoreApplication::setApplicationName(QStringLiteral("Dredgewell"));
     ctx.appFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());

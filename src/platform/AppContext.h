@@ -48,6 +48,7 @@ struct AppContext {
     QString BackupTarPath;             // the backup opened last
     std::shared_ptr<DirectoryConnection> cnRemoteDB;
     QString strRemoteConnectString;    // holds the password: never logged, never shown
+    QString environmentPassword;       // DREDGEWELL_PASSWORD, taken out of the environment (takeEnvironmentPassword)
     QString remoteServerName;          // the login dialog's server box at the last successful login (the SMTP host)
     std::shared_ptr<WorkStationInfo> oWorkStation;
     std::shared_ptr<MailSession> mailSession;
@@ -62,6 +63,10 @@ struct AppContext {
 // folder beside the executable (and the folder it writes to, made when missing), the given seams, and
 // an end of process that exits at once. Call once the application object exists.
 void setUpProgramContext(AppContext& ctx, Dialogs& dialogs, Processes& processes, Log& log);
+
+// Moves DREDGEWELL_PASSWORD (the command line's login password) out of the environment into
+// ctx.environmentPassword, so that no program started later inherits it. The set-up does it first.
+void takeEnvironmentPassword(AppContext& ctx);
 
 // Thrown by a test's endProcess so that the code after an exit path never runs.
 struct ProcessEnded {

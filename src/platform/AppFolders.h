@@ -51,6 +51,8 @@ public:
     QString logFile() const { return writable(QStringLiteral("Logs/Dredgewell.log")); }
     QString savedLogins() const { return writable(QStringLiteral("ServerInfo.mdb")); }
     QString compoundMessage() const { return writable(QStringLiteral("CompoundMessageOutput.wav")); }
+    // The lock of the work that writes in this folder (platform/WorkLock).
+    QString workLockFile() const { return writable(QStringLiteral("InUse.lock")); }
 
     // Creates the folder the program writes to, with its parents; false when it cannot be made.
     bool makeWritableFolder() const;

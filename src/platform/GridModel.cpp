@@ -297,11 +297,10 @@ QStringList GridModel::columnTexts(int column, bool shownOnly)
     return texts;
 }
 
-void GridModel::setRowMarks(int column, const QHash<QString, QString>& tips, const QColor& tint)
+void GridModel::setRowMarks(int column, const QHash<QString, RowMark>& marks)
 {
     m_markColumn = column;
-    m_marks = tips;
-    m_tint = tint;
+    m_marks = marks;
     if (shownRows() > 0 && columns() > 0)
         Q_EMIT dataChanged(index(0, 0), index(shownRows() - 1, columns() - 1), {Qt::BackgroundRole, Qt::ToolTipRole});
 }
@@ -333,10 +332,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         if (m_markColumn < 0 || m_markColumn >= row.size())
             return QVariant();
-        const auto tip = m_marks.constFind(row[m_markColumn].text);
-        if (tip == m_marks.constEnd())
+        const auto mark = m_marks.constFind(row[m_markColumn].text);
+        if (mark == m_marks.constEnd())
             return QVariant();
-        return role == Qt::ToolTipRole ? QVariant(*tip) : QVariant(QBrush(m_tint));
+        return role == Qt::ToolTipRole ? QVariant(mark->tip) : QVariant(QBrush(mark->tint));
     }
     default:
         return QVariant();

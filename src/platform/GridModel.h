@@ -82,8 +82,13 @@ public:
 
     // The texts of one column, in grid row order, of every row or of the shown ones.
     QStringList columnTexts(int column, bool shownOnly);
-    // Rows whose text in the column is a key of tips are tinted and carry the tip.
-    void setRowMarks(int column, const QHash<QString, QString>& tips, const QColor& tint);
+    // A row's mark: its tint and tooltip.
+    struct RowMark {
+        QString tip;
+        QColor tint;
+    };
+    // Rows whose text in the column is a key of marks are tinted and carry the tip.
+    void setRowMarks(int column, const QHash<QString, RowMark>& marks);
     // Rows of the source held in memory now (the cache is bounded by CachedRowsLimit).
     int cachedRows() const { return int(m_cachedRows.size()); }
 
@@ -117,8 +122,7 @@ private:
     std::vector<int> m_shown;        // view row -> grid row, ascending
     std::vector<bool> m_passes;      // by position; empty when no filter is set
     int m_markColumn = -1;
-    QHash<QString, QString> m_marks;
-    QColor m_tint;
+    QHash<QString, RowMark> m_marks;
 };
 
 } // namespace dw

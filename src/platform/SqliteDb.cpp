@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -197,11 +198,15 @@ QString jsonListParameter(const std::vector<qint64>& rowIds)
 
 SqliteDb::SqliteDb(const QString& path)
 {
+    // A link planted in a store's place would lead the writes elsewhere.
+    if (QFileInfo(path).isSymLink())
+        throw Failure(ErrFileAccess, QStringLiteral("'%1' is a symbolic link, not a store file; it is not opened.").arg(path));
     if (!QFile::exists(path))
         throw Failure(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     sqlite3* db = nullptr;
     // A connection is used by the thread that opened it alone: no lock around every call.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     m_db.reset(db);
     if (rc != SQLITE_OK)
         fail(rc);

@@ -2,11 +2,21 @@
 
 namespace dw {
 
+namespace {
+
+const QString SelectSubscribers = QStringLiteral("SELECT Alias, DisplayName, DtmfAccessId, FirstName, LastName, ObjectID, "
+                                                 "CallHandlerOBjectID, SMTPAddress FROM vw_Subscriber");
+
+} // namespace
+
+SubscriberQuery subscriberAliasQuery(const QString& alias)
+{
+    return {SelectSubscribers + QStringLiteral(" WHERE  fn_tolower(Alias) = ?"), {alias.toLower()}};
+}
+
 SubscriberQuery subscriberSearchQuery(const QString& text, SearchBy by)
 {
-    SubscriberQuery query{QStringLiteral("SELECT Alias, DisplayName, DtmfAccessId, FirstName, LastName, ObjectID, "
-                                         "CallHandlerOBjectID, SMTPAddress FROM vw_Subscriber"),
-                          {}};
+    SubscriberQuery query{SelectSubscribers, {}};
     if (text.startsWith(QLatin1Char('*')))
         return query;
     QString column = QStringLiteral("DTMFAccessID");

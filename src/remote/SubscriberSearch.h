@@ -18,5 +18,8 @@ struct SubscriberQuery {
 // Fields, in order: Alias, DisplayName, DtmfAccessId, FirstName, LastName, ObjectID,
 // CallHandlerOBjectID, SMTPAddress.
 SubscriberQuery subscriberSearchQuery(const QString& text, SearchBy by);
+// The subscribers whose alias is exactly this one, letter case ignored; no character is a wildcard.
+// The same fields.
+SubscriberQuery subscriberAliasQuery(const QString& alias);
 
 } // namespace dw

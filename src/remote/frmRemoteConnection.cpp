@@ -11,6 +11,7 @@
 #include "remote/RemoteConnectString.h"
 #include "remote/SingleInstance.h"
 #include "support/Help.h"
+#include "remote/DirectoryLogin.h"
 #include "support/Log.h"
 
 #include <QApplication>
@@ -223,36 +224,28 @@ void frmRemoteConnection::cmdConnect_Click()
     }
 
     ConnectInProgress busy(cmdConnect, cmdCancel);
-    try {
-        m_ctx.strRemoteConnectString =
-            remoteConnectString(txtServer->currentText(), txtPort->text(), txtLogin->text(), txtPassword->text());
-        auto connection = connectToDirectory(m_ctx, m_ctx.strRemoteConnectString);
-        m_ctx.cnRemoteDB = connection;
-        if (!connection || !connection->isOpen()) {
-            logLoginFailure(QStringLiteral("the connection did not open"));
-            busy.end();
+    const DirectoryLoginResult login =
+        logIntoDirectory(m_ctx, txtServer->currentText(), txtPort->text(), txtLogin->text(), txtPassword->text());
+    if (!login.connected) {
+        busy.end();
+        if (login.failure)
+            showLoginFailure(*login.failure);
+        else
             m_ctx.dialogs->message(kLoginFailed);
-            return;
-        }
-        m_ctx.remoteServerName = txtServer->currentText();
+        return;
+    }
+    try {
         WriteRegistryData();
         strPrimaryLocationObjectID = strFetchPrimaryLocationObjectID();
         m_ctx.cnRemoteDB->query(QStringLiteral("SET LOCK MODE TO WAIT 30"));
         busy.end();
         accept();
     } catch (const Failure& failure) {
-        logLoginFailure(failure.description() + QStringLiteral(" (") + QString::number(failure.number())
-                        + QLatin1Char(')'));
+        logLoginFailure(m_ctx, txtServer->currentText(),
+                        failure.description() + QStringLiteral(" (") + QString::number(failure.number()) + QLatin1Char(')'));
         busy.end();
         showLoginFailure(failure);
     }
-}
-
-// The server and the driver's reason only: the connect string holds the password.
-void frmRemoteConnection::logLoginFailure(const QString& reason)
-{
-    m_ctx.log->WriteLogLine(QStringLiteral("(error) login to server ") + printable(txtServer->currentText())
-                            + QStringLiteral(" failed: ") + reason);
 }
 
 void frmRemoteConnection::showLoginFailure(const Failure& failure)

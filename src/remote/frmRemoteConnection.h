@@ -64,7 +64,6 @@ protected:
 private:
     void buildControls();
     void showLoginFailure(const Failure& failure);
-    void logLoginFailure(const QString& reason);
 
     AppContext& m_ctx;
     ServerInfoStore m_store;

@@ -1,6 +1,7 @@
 #include "restore/BatchRestore.h"
 
 #include "components/ArchiveExtractor.h"
+#include "components/MessageParts.h"
 #include "platform/AppFolders.h"
 #include "store/ArchiveMemberIndex.h"
 #include "restore/QuotaChecks.h"
@@ -9,7 +10,7 @@
 #include "platform/PrintableText.h"
 #include "support/Log.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,6 +23,20 @@ namespace {
 // How many failures the report names.
 constexpr int ReportedFailures = 5;
 
+BatchMessageResult::Status statusOf(RestoreOutcome::Result result)
+{
+    switch (result) {
+    case RestoreOutcome::Sent:
+        return BatchMessageResult::Sent;
+    case RestoreOutcome::AlreadySent:
+        return BatchMessageResult::Skipped;
+    case RestoreOutcome::Uncertain:
+        return BatchMessageResult::Uncertain;
+    default:
+        return BatchMessageResult::Failed;
+    }
+}
+
 MessageAudio extractedAudio(AppContext& ctx, const QString& objectId)
 {
     MessageAudio audio;
@@ -29,14 +44,14 @@ MessageAudio extractedAudio(AppContext& ctx, const QString& objectId)
     ArchiveExtractor archive;
     archive.setExtractionFolder(folder.path());
     archive.setOption(1);
-    archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
+    selectMessageMembers(archive, objectId);
     // A full scan leaves an index behind, so the next message is found without one.
     archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
     if (!folder.isValid() || archive.extract(ctx.BackupTarPath) < 1)
         return audio;
-    for (const QFileInfo& file : QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+    for (const QString& file : archive.extractedFiles()) {
         ++audio.parts;
-        audio.bytes += file.size();
+        audio.bytes += QFileInfo(file).size();
     }
     return audio;
 }
@@ -64,6 +79,8 @@ QString BatchReport::summary(const RestoreTarget& target) const
                        .arg(sent)
                        .arg(count(BatchMessageResult::Skipped))
                        .arg(count(BatchMessageResult::Failed));
+    if (const int uncertain = count(BatchMessageResult::Uncertain))
+        line.insert(line.size() - 1, QStringLiteral(", %1 uncertain (not sent again)").arg(uncertain));
     switch (stop) {
     case Completed:
         break;
@@ -76,6 +93,9 @@ QString BatchReport::summary(const RestoreTarget& target) const
     case MailStoreFull:
         line += QStringLiteral(" Stopped: the server reports that the mail store is full, after %1 sent.").arg(sent);
         break;
+    case JournalFailed:
+        line += QStringLiteral(" Stopped: %1").arg(journalProblem);
+        break;
     }
     return line;
 }
@@ -87,6 +107,9 @@ QString BatchReport::text(const RestoreTarget& target) const
     for (const BatchMessageResult& r : results)
         if (r.status == BatchMessageResult::Failed && named++ < ReportedFailures)
             lines.append(QStringLiteral("Failed: %1: %2").arg(r.objectId, r.detail));
+    for (const BatchMessageResult& r : results)
+        if (r.status == BatchMessageResult::Uncertain)
+            lines.append(QStringLiteral("Uncertain: %1: %2").arg(r.objectId, r.detail));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -109,6 +132,8 @@ QHash<QString, MessageAudio> audioOfMessages(AppContext& ctx, const QStringList&
         }
         MessageAudio a;
         for (const IndexedMember& m : *members) {
+            if (!isMessageMember(m.name, id))
+                continue;
             ++a.parts;
             a.bytes += m.size;
         }
@@ -126,13 +151,17 @@ BatchPlan BatchRestore::plan(QList<StoredMessage> messages) const
 {
     std::stable_sort(messages.begin(), messages.end(),
                      [](const StoredMessage& a, const StoredMessage& b) { return a.ArrivalTime < b.ArrivalTime; });
-    QStringList ids;
-    for (const StoredMessage& m : messages)
-        ids.append(m.MessageObjectID);
     BatchPlan plan;
-    plan.messages = std::move(messages);
-    plan.alreadyRestored =
-        RestoreJournal(RestoreJournal::pathFor(m_ctx)).restoredTo(m_target.objectId, m_ctx.remoteServerName, ids);
+    QStringList ids;
+    // A backup may hold one object id twice: it is one message on the server, sent once.
+    for (const StoredMessage& m : messages)
+        if (!ids.contains(m.MessageObjectID)) {
+            ids.append(m.MessageObjectID);
+            plan.messages.append(m);
+        }
+    RestoreJournal journal(RestoreJournal::pathFor(m_ctx));
+    plan.alreadyRestored = journal.restoredTo(m_target.objectId, m_ctx.remoteServerName, ids);
+    plan.uncertain = journal.uncertainFor(m_target.objectId, m_ctx.remoteServerName, ids);
     plan.audio = audioOfMessages(m_ctx, ids);
     return plan;
 }
@@ -140,6 +169,16 @@ BatchPlan BatchRestore::plan(QList<StoredMessage> messages) const
 BatchReport BatchRestore::run(const BatchPlan& plan, bool sendAgain, BatchObserver& observer)
 {
     BatchReport report;
+    m_job.setSendAgain(sendAgain);
+    try {
+        m_job.openJournal();
+    } catch (const Failure& failure) {
+        report.stop = BatchReport::JournalFailed;
+        report.journalProblem = QStringLiteral("the restore journal %1 cannot be written, so nothing was sent: %2")
+                                    .arg(RestoreJournal::pathFor(m_ctx), failure.description());
+        m_ctx.log->WriteLogLine(QStringLiteral("(error) Batch restore stopped: ") + report.journalProblem);
+        return report;
+    }
     const int count = int(plan.messages.size());
     for (int i = 0; i < count; ++i) {
         const StoredMessage& message = plan.messages[i];
@@ -149,7 +188,14 @@ BatchReport BatchRestore::run(const BatchPlan& plan, bool sendAgain, BatchObserv
         }
         observer.starting(i, count, message);
         BatchMessageResult result{message.MessageObjectID, BatchMessageResult::Failed, QString()};
-        if (!sendAgain && plan.alreadyRestored.contains(message.MessageObjectID)) {
+        if (!sendAgain && plan.uncertain.contains(message.MessageObjectID)) {
+            result.status = BatchMessageResult::Uncertain;
+            result.detail = QStringLiteral("an earlier run ended while the server was taking it; whether it arrived is not "
+                                           "known (send it again to send it anyway)");
+            m_ctx.log->WriteLogLine(QStringLiteral("(warning) skipped, uncertain whether an earlier run sent it: message ") +
+                                    printable(message.MessageObjectID) + QStringLiteral(" to ") +
+                                    printable(m_target.smtpAddress));
+        } else if (!sendAgain && plan.alreadyRestored.contains(message.MessageObjectID)) {
             result.status = BatchMessageResult::Skipped;
             result.detail = QStringLiteral("already restored");
             m_ctx.log->WriteLogLine(QStringLiteral("[restore] skipped, already restored: message ") +
@@ -162,10 +208,18 @@ BatchReport BatchRestore::run(const BatchPlan& plan, bool sendAgain, BatchObserv
             break;
         } else {
             const RestoreOutcome outcome = m_job.restore(message);
-            result.status = outcome.sent() ? BatchMessageResult::Sent : BatchMessageResult::Failed;
+            result.status = statusOf(outcome.result);
             result.detail = outcome.detail;
             if (outcome.replyCode == 452)
                 report.stop = BatchReport::MailStoreFull;
+            if (outcome.result == RestoreOutcome::JournalFailed) {
+                report.stop = BatchReport::JournalFailed;
+                report.journalProblem = outcome.detail;
+            } else if (!outcome.unrecorded.isEmpty()) {
+                report.stop = BatchReport::JournalFailed;
+                report.journalProblem = QStringLiteral("message %1 was sent, but the restore journal could not note it (%2)")
+                                            .arg(message.MessageObjectID, outcome.unrecorded);
+            }
         }
         report.results.append(result);
         if (report.stop != BatchReport::Completed)

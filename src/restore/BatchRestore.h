@@ -2,8 +2,12 @@
 // Restoring many messages of the opened backup into one target mailbox: the caller has logged in,
 // tested the SMTP connection, chosen the target and found its mailbox once; the batch then checks the
 // quota and restores message after message (RestoreJob) over the one mail session, skipping what the
-// restore journal says already went to that target, and ends with one report. No dialogs of its own
-// (the submission still shows a full mail store); progress and Cancel go through an observer.
+// restore journal says already went to that target, and ends with one report. The journal is the
+// truth: a batch whose journal cannot be written sends nothing, each message is claimed in it just
+// before it goes out (another run may have sent it meanwhile), a message an earlier run left in
+// flight is uncertain and not sent again unless asked, and a message whose acceptance cannot be noted
+// stops the batch. No dialogs of its own (the submission still shows a full mail store); progress and
+// Cancel go through an observer.
 
 #include "store/MessageStore.h"
 #include "restore/RestoreJob.h"
@@ -24,27 +28,30 @@ struct MessageAudio {
 
 // What a batch would do, for the confirmation (or a dry run).
 struct BatchPlan {
-    QList<StoredMessage> messages;        // in arrival order
+    QList<StoredMessage> messages;        // in arrival order, each object id once
     QSet<QString> alreadyRestored;        // object ids the journal lists for this target and server
+    QSet<QString> uncertain;              // object ids an earlier run left in flight to this target
     QHash<QString, MessageAudio> audio;   // by object id
     qint64 audioBytes() const;
 };
 
 struct BatchMessageResult {
-    enum Status { Sent, Skipped, Failed };
+    enum Status { Sent, Skipped, Failed, Uncertain };
     QString objectId;
     Status status = Failed;
     QString detail;
 };
 
 struct BatchReport {
-    enum Stop { Completed, Cancelled, MailboxFull, MailStoreFull };
+    enum Stop { Completed, Cancelled, MailboxFull, MailStoreFull, JournalFailed };
     QList<BatchMessageResult> results; // the messages that were dealt with, in order
     Stop stop = Completed;
+    QString journalProblem; // JournalFailed: why, naming the message when one had been sent
     int count(BatchMessageResult::Status status) const;
-    // One line: sent, skipped (already restored), failed, and why the batch stopped if it did.
+    // One line: sent, skipped (already restored), failed, uncertain (when any), and why the batch
+    // stopped if it did.
     QString summary(const RestoreTarget& target) const;
-    // The summary and the first reasons of failure, one a line.
+    // The summary, the first reasons of failure and the uncertain messages, one a line.
     QString text(const RestoreTarget& target) const;
 };
 
@@ -65,7 +72,7 @@ public:
 
     // The messages in arrival order with what the journal and the backup say about them.
     BatchPlan plan(QList<StoredMessage> messages) const;
-    // Restores the plan's messages; those already restored only when sendAgain.
+    // Restores the plan's messages; those already restored or uncertain only when sendAgain.
     BatchReport run(const BatchPlan& plan, bool sendAgain, BatchObserver& observer);
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/Grid.h"
 #include "platform/GridModel.h"
 #include "platform/WaitCursor.h"
+#include "platform/WorkLock.h"
 #include "restore/BatchRestore.h"
 #include "restore/QtRestoreUi.h"
 #include "restore/RestoreWorkflow.h"
@@ -27,6 +28,8 @@ namespace dw {
 namespace {
 
 const QColor RestoredTint(0xDD, 0xF0, 0xDD);
+// A message an earlier run was handing to the server when it ended.
+const QColor UncertainTint(0xFA, 0xE3, 0xB4);
 
 // Progress of a batch: "n of N", the current message, a bar and Cancel.
 class BatchProgressWindow : public BatchObserver {
@@ -123,20 +126,30 @@ void BatchRestoreWindow::markRestoredRows()
     const int idColumn = m_gridMessages.ColumnIndexOfKey(QStringLiteral("MessageObjectID"));
     if (idColumn < 0 || !QFileInfo::exists(RestoreJournal::pathFor(m_ctx)))
         return;
-    QHash<QString, JournalEntry> restored;
+    QHash<QString, JournalEntry> restored, uncertain;
     try {
-        restored = RestoreJournal(RestoreJournal::pathFor(m_ctx)).latestOfAll();
+        RestoreJournal journal(RestoreJournal::pathFor(m_ctx));
+        restored = journal.latestOfAll();
+        uncertain = journal.uncertainOfAll();
     } catch (const Failure&) {
         return; // marks are a help, not a must
     }
-    // Rows are marked by their object id as they come into view.
-    QHash<QString, QString> tips;
+    // Rows are marked by their object id as they come into view; an uncertain restore outweighs an
+    // earlier one that went through.
+    QHash<QString, GridModel::RowMark> marks;
+    const auto when = [](const JournalEntry& entry) {
+        return QLocale().toString(entry.restoredAt.toLocalTime(), QLocale::ShortFormat);
+    };
     for (const JournalEntry& entry : std::as_const(restored))
-        tips.insert(entry.messageObjectId,
-                    QStringLiteral("Restored to %1 on %2, %3")
-                        .arg(entry.targetAddress, entry.server,
-                             QLocale().toString(entry.restoredAt.toLocalTime(), QLocale::ShortFormat)));
-    m_gridMessages.model()->setRowMarks(idColumn, tips, RestoredTint);
+        marks.insert(entry.messageObjectId,
+                     {QStringLiteral("Restored to %1 on %2, %3").arg(entry.targetAddress, entry.server, when(entry)),
+                      RestoredTint});
+    for (const JournalEntry& entry : std::as_const(uncertain))
+        marks.insert(entry.messageObjectId,
+                     {QStringLiteral("Uncertain: a run ended while sending it to %1 on %2, %3; it may have arrived")
+                          .arg(entry.targetAddress, entry.server, when(entry)),
+                      UncertainTint});
+    m_gridMessages.model()->setRowMarks(idColumn, marks);
 }
 
 void BatchRestoreWindow::restoreSelectedMessages()
@@ -212,24 +225,36 @@ void BatchRestoreWindow::restore(const QList<StoredMessage>& messages, const QSt
 
     BatchRestore batch(m_ctx, target, destination->mailbox);
     BatchPlan plan;
-    try {
-        WaitCursor busy;
-        plan = batch.plan(messages);
-    } catch (const Failure& failure) {
-        dialogs.message(QStringLiteral("The restore journal cannot be read: ") + failure.description());
-        return;
+    {
+        // Reading the backup may write the store's member index.
+        const std::unique_ptr<WorkLock> lock = holdWorkLock(m_ctx, QStringLiteral("restoring messages"));
+        if (!lock)
+            return;
+        try {
+            WaitCursor busy;
+            plan = batch.plan(messages);
+        } catch (const Failure& failure) {
+            dialogs.message(QStringLiteral("The restore journal cannot be read: ") + failure.description());
+            return;
+        }
     }
 
     const int count = int(plan.messages.size());
-    const int already = int(plan.alreadyRestored.size());
+    const int already = int((plan.alreadyRestored - plan.uncertain).size());
+    const int uncertain = int(plan.uncertain.size());
     QString question = QStringLiteral("Restore %1 message(s) with %2 of audio to %3 <%4>?")
                            .arg(count)
                            .arg(sizeText(plan.audioBytes()), target.displayName, target.smtpAddress);
     bool sendAgain = false;
-    if (already > 0) {
-        question += QStringLiteral("\n\n%1 of them already went to this subscriber (restore journal).\n"
-                                   "Yes: skip those and send the others.\nNo: send them again as well.")
-                        .arg(already);
+    if (already + uncertain > 0) {
+        question += QStringLiteral("\n");
+        if (already > 0)
+            question += QStringLiteral("\n%1 of them already went to this subscriber (restore journal).").arg(already);
+        if (uncertain > 0)
+            question += QStringLiteral("\n%1 of them may have gone to this subscriber: an earlier restore ended while "
+                                       "sending them (uncertain).")
+                            .arg(uncertain);
+        question += QStringLiteral("\nYes: skip those and send the others.\nNo: send them again as well.");
         const MsgAnswer answer = dialogs.message(question, MsgButtons::YesNoCancel);
         if (answer == MsgAnswer::Cancel)
             return;
@@ -238,8 +263,13 @@ void BatchRestoreWindow::restore(const QList<StoredMessage>& messages, const QSt
         return;
     }
 
+    // Not while the user answers the question: the lock is taken again for the sending, and each
+    // message is checked against the journal just before it goes out.
     BatchReport report;
     {
+        const std::unique_ptr<WorkLock> lock = holdWorkLock(m_ctx, QStringLiteral("restoring messages"));
+        if (!lock)
+            return;
         BatchProgressWindow progress(m_window, count);
         // Cancel must be clickable while the server is awaited.
         if (m_ctx.mailSession)

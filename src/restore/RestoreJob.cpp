@@ -2,8 +2,9 @@
 
 #include "browse/LocalExtraction.h"
 #include "components/MailSession.h"
+#include "components/MessageParts.h"
+#include "components/WavJoin.h"
 #include "platform/Processes.h"
-#include "restore/SmtpSubmission.h"
 #include "store/ArchiveMemberIndex.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <set>
 
 namespace dw {
 
@@ -22,10 +22,6 @@ namespace {
 
 // Each join waits at most this long for wavcat (its 5000 ms and the 200 ms pause after it in one).
 constexpr int JoinTimeoutMs = 5200;
-
-struct CaseInsensitiveLess {
-    bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
-};
 
 } // namespace
 
@@ -75,16 +71,20 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
     if (!m_memberIndex)
         m_memberIndex = memberIndexOf(m_ctx.MessageStoreConnectString);
     const ExtractionOutcome extracted = extractMessage(m_ctx, objectId, m_memberIndex);
-    outcome.parts = extracted.count;
+    const MessageParts parts = messageParts(extracted.files);
+    if (!parts.skipped.isEmpty())
+        m_ctx.log->WriteLogLine(skippedFilesLine(objectId, parts.skipped));
+    outcome.parts = int(parts.audio.size());
     // A message some of whose files could not be taken out of the backup is not sent cut short.
     if (!extracted.damage.isEmpty()) {
         outcome.result = RestoreOutcome::NotExtracted;
         outcome.detail = extracted.damage;
         return outcome;
     }
-    if (extracted.count < 1) {
+    if (parts.audio.isEmpty()) {
         outcome.result = RestoreOutcome::NoAudio;
-        outcome.detail = QStringLiteral("No WAV files found in the tar file for that message.");
+        outcome.detail = noAudioText(objectId);
+        m_ctx.log->WriteLogLine(QStringLiteral("(error) ") + outcome.detail);
         return outcome;
     }
     if (!stored) {
@@ -104,7 +104,6 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
     }
 
     SonaraMessage message;
-    message.wavPath = extracted.count == 1 ? extracted.files.first() : joinParts(extracted.files);
     message.recipientAddress = m_target.smtpAddress;
     message.recipientName = m_target.displayName;
     message.senderAddress = stored->FromAddress;
@@ -121,11 +120,68 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
     message.messageObjectId = objectId;
     // A restored message always arrives as new.
     message.read = false;
+    QString problem = addressProblem(message);
+    if (problem.isEmpty()) {
+        QStringList joined{parts.audio.first()};
+        // A single WAV part goes out unchanged.
+        message.wavPath = parts.audio.size() == 1 && isWavFile(parts.audio.first()) ? parts.audio.first()
+                                                                                    : joinParts(parts.audio, joined);
+        problem = attachmentProblem(message.wavPath, joined);
+    }
+    if (!problem.isEmpty()) {
+        outcome.result = RestoreOutcome::NotSendable;
+        outcome.detail = problem;
+        m_ctx.log->WriteLogLine(QStringLiteral("(error) message %1 is not sent: %2").arg(printable(objectId), printable(problem)));
+        return outcome;
+    }
+    return send(message, outcome);
+}
+
+// Claims the message in the journal, hands it to the server and notes what became of it.
+RestoreOutcome RestoreJob::send(const SonaraMessage& message, RestoreOutcome outcome)
+{
+    const QString& objectId = message.messageObjectId;
+    try {
+        openJournal();
+        switch (m_journal->claim(journalEntry(objectId), m_sendAgain)) {
+        case RestoreJournal::Claim::Claimed:
+            break;
+        case RestoreJournal::Claim::AlreadySent:
+            outcome.result = RestoreOutcome::AlreadySent;
+            outcome.detail = QStringLiteral("already restored");
+            return outcome;
+        case RestoreJournal::Claim::Uncertain:
+            outcome.result = RestoreOutcome::Uncertain;
+            outcome.detail = QStringLiteral("an earlier run ended while the server was taking it; whether it arrived is "
+                                            "not known (send it again to send it anyway)");
+            return outcome;
+        }
+    } catch (const Failure& failure) {
+        outcome.result = RestoreOutcome::JournalFailed;
+        outcome.detail = QStringLiteral("the restore journal cannot be written, so nothing was sent: ") + failure.description();
+        m_ctx.log->WriteLogLine(QStringLiteral("(error) message %1: %2").arg(printable(objectId), outcome.detail));
+        return outcome;
+    }
     note(QStringLiteral("Sending the message..."));
     const bool sent = SendMessageToServer_Sonara(m_ctx, message);
     if (m_ctx.mailSession) {
         outcome.detail = m_ctx.mailSession->lastReply();
         outcome.replyCode = sent ? 0 : m_ctx.mailSession->lastReplyCode();
+    }
+    try {
+        if (sent)
+            m_journal->record(journalEntry(objectId, outcome.detail));
+        else
+            m_journal->release(journalEntry(objectId));
+    } catch (const Failure& failure) {
+        if (sent) {
+            outcome.unrecorded = failure.description();
+            m_ctx.log->WriteLogLine(QStringLiteral("(error) restored message ") + printable(objectId) +
+                                    QStringLiteral(" could not be noted in the restore journal: ") + failure.description());
+        } else {
+            m_ctx.log->WriteLogLine(QStringLiteral("(warning) the journal's claim of message ") + printable(objectId) +
+                                    QStringLiteral(", which was not sent, could not be taken back: ") + failure.description());
+        }
     }
     if (!sent) {
         if (outcome.detail.isEmpty() || !outcome.replyCode)
@@ -133,54 +189,65 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
         return outcome;
     }
     outcome.result = RestoreOutcome::Sent;
-    journal(*stored, outcome.detail);
     return outcome;
 }
 
-void RestoreJob::journal(const StoredMessage& message, const QString& reply)
+void RestoreJob::openJournal()
 {
-    try {
-        if (!m_journal)
-            m_journal = std::make_unique<RestoreJournal>(RestoreJournal::pathFor(m_ctx));
-        m_journal->record({message.MessageObjectID, m_target.objectId, m_target.smtpAddress, m_ctx.remoteServerName,
-                           QDateTime::currentDateTimeUtc(), reply});
-    } catch (const Failure& failure) {
-        // The message went out; only the note of it is missing.
-        m_ctx.log->WriteLogLine(QStringLiteral("(warning) restored message ") + printable(message.MessageObjectID) +
-                                QStringLiteral(" could not be noted in the restore journal: ") + failure.description());
-    }
+    if (m_journal)
+        return;
+    auto journal = std::make_unique<RestoreJournal>(RestoreJournal::pathFor(m_ctx));
+    journal->checkWritable();
+    m_journal = std::move(journal);
+}
+
+JournalEntry RestoreJob::journalEntry(const QString& objectId, const QString& reply) const
+{
+    return {objectId, m_target.objectId, m_target.smtpAddress, m_ctx.remoteServerName, QDateTime::currentDateTimeUtc(), reply};
 }
 
 // Joins the parts in sorted order into the compound file, a beep between two parts. A part that
-// wavcat does not join in time is left out. Empty when the first part cannot be put in place: the
-// compound file of an earlier restore must never go out as this message.
-QString RestoreJob::joinParts(const QStringList& files)
+// wavcat does not join in time is left out (and not in `joined`). A first part that is audio but no
+// WAV is written as one. Empty when the first part cannot be put in place: the compound file of an
+// earlier restore must never go out as this message.
+QString RestoreJob::joinParts(const QStringList& files, QStringList& joined)
 {
-    const std::multiset<QString, CaseInsensitiveLess> listSorted(files.begin(), files.end());
-
     const QString compound = m_ctx.folders().compoundMessage();
     if (QFileInfo::exists(compound)) {
         QFile::setPermissions(compound, QFile::permissions(compound) | QFileDevice::WriteOwner);
         QFile::remove(compound);
     }
-    if (listSorted.empty() || !QFile::copy(*listSorted.begin(), compound))
+    joined.clear();
+    if (files.isEmpty())
         return QString();
+    if (isWavFile(files.first())) {
+        if (!QFile::copy(files.first(), compound))
+            return QString();
+    } else {
+        try {
+            joinWavFiles({QFile::encodeName(files.first()).toStdString()}, QFile::encodeName(compound).toStdString());
+        } catch (const std::exception& e) {
+            m_ctx.log->WriteLogLine(QStringLiteral("(error) ") + QString::fromStdString(e.what()));
+            return QString();
+        }
+    }
+    joined.append(files.first());
 
     // Each join's output goes to a folder of this process alone.
     QTemporaryDir scratchFolder;
     const QString scratch = scratchFolder.filePath(QStringLiteral("compound2.wav"));
     const QString wavcat = m_ctx.folders().wavcatProgram();
     const QString beep = m_ctx.folders().beepFile();
-    const int parts = static_cast<int>(listSorted.size());
-    int index = 1;
-    for (auto part = std::next(listSorted.begin()); part != listSorted.end(); ++part) {
-        ++index;
+    const int parts = static_cast<int>(files.size());
+    for (int index = 2; index <= parts; ++index) {
+        const QString& part = files[index - 1];
         note(QStringLiteral("Joining audio part %1 of %2...").arg(index).arg(parts), index - 2, parts - 1);
         if (scratchFolder.isValid())
-            m_ctx.processes->runAndWait(wavcat, {compound, beep, *part, scratch}, JoinTimeoutMs);
+            m_ctx.processes->runAndWait(wavcat, {compound, beep, part, scratch}, JoinTimeoutMs);
         if (QFileInfo::exists(scratch)) {
             QFile::remove(compound);
             QFile::rename(scratch, compound);
+            joined.append(part);
         }
     }
     return compound;

@@ -1,13 +1,16 @@
 #pragma once
 // The restore of one message of the opened backup into a target mailbox that has already been found
-// and checked: the message's audio out of the backup, its parts joined by wavcat (a beep between two
-// parts), the submission with the attributes of the message's stored row, and a journal row once the
-// server accepted it. No dialogs of its own (the submission still shows a full mail store); the
-// caller turns the outcome into what its user sees; the log gets one line of the outcome. The Restore button and the batch restore share it.
+// and checked: the message's audio parts out of the backup (MessageParts.h), joined by wavcat (a beep
+// between two parts) and checked to be a WAV holding them, the submission with the attributes of the
+// message's stored row, claimed in the restore journal before its data goes out and noted there once
+// the server accepted it. An address holding a control character is never sent. No dialogs of its
+// own (the submission still shows a full mail store); the caller turns the outcome into what its user
+// sees; the log gets one line of the outcome. The Restore button and the batch restore share it.
 
 #include "store/MessageStore.h"
 #include "store/RestoreJournal.h"
 #include "platform/AppContext.h"
+#include "restore/SmtpSubmission.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -34,11 +37,22 @@ struct TargetMailbox {
 };
 
 struct RestoreOutcome {
-    enum Result { Sent, NoAudio, NotExtracted, NotInStore, SendFailed };
+    enum Result {
+        Sent,
+        NoAudio,
+        NotExtracted,
+        NotInStore,
+        SendFailed,
+        NotSendable,   // an address with a control character, or joined audio that is not the parts'
+        AlreadySent,   // the journal says it went to this target (a batch that does not send again)
+        Uncertain,     // an earlier run ended while it was handed to the server
+        JournalFailed, // the journal could not take the claim: nothing was sent
+    };
     Result result = SendFailed;
     int parts = 0;     // audio files of the message found in the backup
     int replyCode = 0; // the reply that refused a failed send (452: the mail store is full); 0 without one
     QString detail;    // the server's last reply, or why nothing was sent
+    QString unrecorded; // sent, but the journal could not note it: why; empty otherwise
 
     bool sent() const { return result == Sent; }
 };
@@ -51,6 +65,11 @@ public:
     // `zone` is the workstation's zone, in which the stores keep their arrival times.
     RestoreJob(AppContext& ctx, RestoreTarget target, QTimeZone zone = QTimeZone::systemTimeZone());
     void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // False: a message the journal lists as sent to this target, or as in flight, is not sent
+    // (AlreadySent, Uncertain). True (the Restore button): every call sends.
+    void setSendAgain(bool sendAgain) { m_sendAgain = sendAgain; }
+    // Opens the journal and makes sure it can be written. Throws Failure with the reason.
+    void openJournal();
 
     // The message whose stored row has this object id (looked up once its audio has been found).
     RestoreOutcome restore(const QString& objectId);
@@ -59,15 +78,18 @@ public:
 
 private:
     RestoreOutcome run(const QString& objectId, std::optional<StoredMessage> stored);
-    QString joinParts(const QStringList& files);
+    // The file to attach, and the parts it holds (a part wavcat did not join in time is left out).
+    QString joinParts(const QStringList& files, QStringList& joined);
+    RestoreOutcome send(const SonaraMessage& message, RestoreOutcome outcome);
+    JournalEntry journalEntry(const QString& objectId, const QString& reply = QString()) const;
     void note(const QString& text, int step = 0, int steps = 0) const;
-    void journal(const StoredMessage& message, const QString& reply);
     void logOutcome(const RestoreOutcome& outcome, const QString& objectId) const;
 
     AppContext& m_ctx;
     RestoreTarget m_target;
     QTimeZone m_zone;
     Progress m_progress;
+    bool m_sendAgain = true;
     // Opened at the first message that went out and kept for the job's life: each record then costs
     // one flush to disk, not an open and a checkpoint.
     std::unique_ptr<RestoreJournal> m_journal;

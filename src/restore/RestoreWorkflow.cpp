@@ -7,6 +7,7 @@
 #include "restore/RestoreJob.h"
 #include "restore/SmtpSubmission.h"
 #include "platform/ErrorReport.h"
+#include "platform/WorkLock.h"
 
 namespace dw {
 
@@ -79,6 +80,9 @@ void cmdRestoreMessages_Click(AppContext& ctx, const Grid& gridMessages, Restore
 
     RestoreOutcome outcome;
     {
+        const std::unique_ptr<WorkLock> lock = holdWorkLock(ctx, QStringLiteral("restoring messages"));
+        if (!lock)
+            return;
         ProgressScope scope{ui};
         BoxesEndProgress progressGoesFirst(ctx.dialogs, [&ui] { ui.progressDone(); });
         RestoreJob job(ctx, destination->target, zone);

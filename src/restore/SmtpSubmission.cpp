@@ -13,13 +13,29 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace dw {
 
 namespace {
 
 constexpr int DefaultSmtpPort = 25;
 
+bool holdsControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
 } // namespace
+
+QString addressProblem(const SonaraMessage& m)
+{
+    if (holdsControlCharacter(m.senderAddress))
+        return QStringLiteral("the sender address holds a control character");
+    if (holdsControlCharacter(m.recipientAddress) || holdsControlCharacter(m.recipientName))
+        return QStringLiteral("the target address holds a control character");
+    return QString();
+}
 
 QString sonaraDateHeader(const QDateTime& arrivalTime)
 {
@@ -30,6 +46,8 @@ QString sonaraDateHeader(const QDateTime& arrivalTime)
 
 bool buildSonaraMessage(const SonaraMessage& m, MimeMessage& mime)
 {
+    if (!addressProblem(m).isEmpty())
+        return false;
     // The server's headers first, in their order; the audio part's own headers follow them.
     mime.appendHeader(QStringLiteral("X-VelvoxSonara-Status"), m.read ? QStringLiteral("READ") : QStringLiteral("NEW"));
     mime.appendHeader(QStringLiteral("Importance"), m.urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
@@ -82,6 +100,10 @@ bool SendMessageToServer_Sonara(AppContext& ctx, const SonaraMessage& m)
     Log& log = *ctx.log;
     if (!QFileInfo(m.wavPath).isFile()) {
         log.WriteLogLine(QStringLiteral("(error) invalid path passed to SendMessageToServer_Sonara:") + m.wavPath);
+        return false;
+    }
+    if (const QString problem = addressProblem(m); !problem.isEmpty()) {
+        log.WriteLogLine(QStringLiteral("(error) message not sent by SendMessageToServer_Sonara: ") + problem);
         return false;
     }
     MimeMessage mime;

@@ -39,8 +39,14 @@ bool InitMessageConnection(AppContext& ctx, int smtpPort = 0);
 // mail store is also shown).
 bool SendMessageToServer_Sonara(AppContext& ctx, const SonaraMessage& message);
 
+// Why the message must not be built: its sender or recipient address holds a control character (CR,
+// LF, NUL or any other below a blank, or DEL), which would steer the SMTP conversation or add a
+// header. Empty when none does.
+QString addressProblem(const SonaraMessage& message);
+
 // Builds the message exactly as SendMessageToServer_Sonara submits it (an export writes the same
-// text). False when the WAV file cannot be attached; mime.lastError() says why.
+// text). False when an address holds a control character (addressProblem; nothing is built) or the
+// WAV file cannot be attached (mime.lastError() says why).
 bool buildSonaraMessage(const SonaraMessage& message, MimeMessage& mime);
 
 // The "Date" header: the arrival time in UTC as "dd Mon yyyy HH:MM:SS.0000 UT".

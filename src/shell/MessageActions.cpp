@@ -11,6 +11,7 @@
 #include "platform/Grid.h"
 #include "platform/GridModel.h"
 #include "platform/WaitCursor.h"
+#include "platform/WorkLock.h"
 #include "store/MessageQueries.h"
 #include "store/ObjectId.h"
 
@@ -151,6 +152,9 @@ void MessageActions::playMessage()
         m_ctx.dialogs->message(invalidObjectIdText(objectId));
         return;
     }
+    const std::unique_ptr<WorkLock> lock = holdWorkLock(m_ctx, QStringLiteral("playing a message"));
+    if (!lock)
+        return;
     PcmAudio audio;
     try {
         WaitCursor busy;

@@ -1,23 +1,27 @@
 #include "store/RestoreJournal.h"
 
 #include "platform/AppContext.h"
+#include "store/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace dw {
 
 namespace {
 
-// Opening makes the file (SqliteDb opens only existing ones).
+// Opening makes the file (SqliteDb opens only existing ones), never through a link in its place:
+// SqliteDb then refuses the link by name.
 QString existingFile(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
     return path;
 }
 
@@ -25,6 +29,13 @@ QString existingFile(const QString& path)
 QString utcText(const QDateTime& when)
 {
     return when.toUTC().toString(Qt::ISODate);
+}
+
+const QString Key = QStringLiteral("MessageObjectID = ? AND TargetObjectID = ? AND Server = ?");
+
+QVariantList keyOf(const JournalEntry& e)
+{
+    return {e.messageObjectId, e.targetObjectId, e.server};
 }
 
 } // namespace
@@ -45,6 +56,14 @@ RestoreJournal::RestoreJournal(const QString& path) : m_db(existingFile(path))
         " Server TEXT NOT NULL COLLATE NOCASE,"
         " RestoredAtUtc TEXT NOT NULL,"
         " LastReply TEXT,"
+        " PRIMARY KEY (MessageObjectID, TargetObjectID, Server));"
+        // A message whose data went to the server and whose acceptance was not noted (yet).
+        "CREATE TABLE IF NOT EXISTS RestoresInFlight ("
+        " MessageObjectID TEXT NOT NULL,"
+        " TargetObjectID TEXT NOT NULL,"
+        " TargetAddress TEXT NOT NULL,"
+        " Server TEXT NOT NULL COLLATE NOCASE,"
+        " StartedAtUtc TEXT NOT NULL,"
         " PRIMARY KEY (MessageObjectID, TargetObjectID, Server))"));
 }
 
@@ -53,18 +72,61 @@ QString RestoreJournal::pathFor(const AppContext& ctx)
     return ctx.folders().restoreJournal();
 }
 
+void RestoreJournal::checkWritable()
+{
+    Transaction probe(m_db, Transaction::Kind::Immediate);
+    probe.commit();
+}
+
+RestoreJournal::Claim RestoreJournal::claim(const JournalEntry& e, bool sendAgain)
+{
+    Transaction transaction(m_db, Transaction::Kind::Immediate);
+    if (!sendAgain) {
+        if (m_db.query(QStringLiteral("SELECT 1 FROM RestoresInFlight WHERE ") + Key, keyOf(e)).recordCount() > 0)
+            return Claim::Uncertain;
+        if (m_db.query(QStringLiteral("SELECT 1 FROM RestoredMessages WHERE ") + Key, keyOf(e)).recordCount() > 0)
+            return Claim::AlreadySent;
+    }
+    m_db.run(QStringLiteral("INSERT OR REPLACE INTO RestoresInFlight (MessageObjectID, TargetObjectID, TargetAddress, "
+                            "Server, StartedAtUtc) VALUES (?, ?, ?, ?, ?)"),
+             {e.messageObjectId, e.targetObjectId, e.targetAddress, e.server, utcText(e.restoredAt)});
+    transaction.commit();
+    return Claim::Claimed;
+}
+
+void RestoreJournal::release(const JournalEntry& e)
+{
+    m_db.run(QStringLiteral("DELETE FROM RestoresInFlight WHERE ") + Key, keyOf(e));
+}
+
 void RestoreJournal::record(const JournalEntry& e)
 {
+    Transaction transaction(m_db, Transaction::Kind::Immediate);
+    m_db.run(QStringLiteral("DELETE FROM RestoresInFlight WHERE ") + Key, keyOf(e));
     m_db.run(QStringLiteral("INSERT OR REPLACE INTO RestoredMessages (MessageObjectID, TargetObjectID, TargetAddress, "
                             "Server, RestoredAtUtc, LastReply) VALUES (?, ?, ?, ?, ?, ?)"),
              {e.messageObjectId, e.targetObjectId, e.targetAddress, e.server, utcText(e.restoredAt), e.lastReply});
+    transaction.commit();
 }
 
 QSet<QString> RestoreJournal::restoredTo(const QString& targetObjectId, const QString& server,
                                          const QStringList& objectIds)
 {
-    RecordSet rs = m_db.query(QStringLiteral("SELECT MessageObjectID FROM RestoredMessages WHERE TargetObjectID = ? "
-                                             "AND Server = ? AND MessageObjectID IN (SELECT value FROM json_each(?))"),
+    return idsFor(QStringLiteral("RestoredMessages"), targetObjectId, server, objectIds);
+}
+
+QSet<QString> RestoreJournal::uncertainFor(const QString& targetObjectId, const QString& server,
+                                           const QStringList& objectIds)
+{
+    return idsFor(QStringLiteral("RestoresInFlight"), targetObjectId, server, objectIds);
+}
+
+QSet<QString> RestoreJournal::idsFor(const QString& table, const QString& targetObjectId, const QString& server,
+                                     const QStringList& objectIds)
+{
+    RecordSet rs = m_db.query(QStringLiteral("SELECT MessageObjectID FROM %1 WHERE TargetObjectID = ? "
+                                             "AND Server = ? AND MessageObjectID IN (SELECT value FROM json_each(?))")
+                                  .arg(table),
                               {targetObjectId, server, jsonListParameter(objectIds)});
     QSet<QString> found;
     for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext())
@@ -74,19 +136,28 @@ QSet<QString> RestoreJournal::restoredTo(const QString& targetObjectId, const QS
 
 QHash<QString, JournalEntry> RestoreJournal::latestOf(const QStringList& objectIds)
 {
-    return latest(QStringLiteral("WHERE MessageObjectID IN (SELECT value FROM json_each(?))"), {jsonListParameter(objectIds)});
+    return latest(QStringLiteral("RestoredMessages"), QStringLiteral("WHERE MessageObjectID IN (SELECT value FROM json_each(?))"),
+                  {jsonListParameter(objectIds)});
 }
 
 QHash<QString, JournalEntry> RestoreJournal::latestOfAll()
 {
-    return latest(QString(), {});
+    return latest(QStringLiteral("RestoredMessages"), QString(), {});
 }
 
-QHash<QString, JournalEntry> RestoreJournal::latest(const QString& condition, const QVariantList& params)
+QHash<QString, JournalEntry> RestoreJournal::uncertainOfAll()
 {
-    RecordSet rs = m_db.query(QStringLiteral("SELECT MessageObjectID, TargetObjectID, TargetAddress, Server, "
-                                             "RestoredAtUtc, LastReply FROM RestoredMessages %1 ORDER BY RestoredAtUtc")
-                                  .arg(condition),
+    return latest(QStringLiteral("RestoresInFlight"), QString(), {});
+}
+
+QHash<QString, JournalEntry> RestoreJournal::latest(const QString& table, const QString& condition,
+                                                    const QVariantList& params)
+{
+    const bool accepted = table == QLatin1String("RestoredMessages");
+    RecordSet rs = m_db.query(QStringLiteral("SELECT MessageObjectID, TargetObjectID, TargetAddress, Server, %2, %3 "
+                                             "FROM %1 %4 ORDER BY 5")
+                                  .arg(table, accepted ? QStringLiteral("RestoredAtUtc") : QStringLiteral("StartedAtUtc"),
+                                       accepted ? QStringLiteral("LastReply") : QStringLiteral("NULL"), condition),
                               params);
     QHash<QString, JournalEntry> latest;
     for (bool any = rs.moveFirst(); any && !rs.eof(); rs.moveNext()) {

@@ -27,6 +27,9 @@ class SqliteDirectory {
 public:
     // Creates the file with the views and a primary location.
     explicit SqliteDirectory(const QString& file);
+    // The directory another program made in the file.
+    enum OpenExisting { Existing };
+    SqliteDirectory(const QString& file, OpenExisting) : file(file) {}
     // The subscriber with a mailbox "mbx-" + object id in mail database mdb_01.
     void add(const DirectorySubscriber& subscriber);
     void setMailboxSize(const QString& subscriberObjectId, qint64 bytesize, qint64 receive);

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace dw::test {
 
 QByteArray readFile(const QString& path)
@@ -51,6 +55,15 @@ QStringList storeRows(const QString& storePath, const QString& sql)
         result.append(fields.join('|'));
     }
     return result;
+}
+
+int holdLockAsAnotherProcess(const QString& lockFile, const QByteArray& activity)
+{
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT, 0600);
+    const QByteArray note = "4242\n" + activity + '\n';
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(::write(fd, note.constData(), size_t(note.size())), note.size());
+    return fd;
 }
 
 } // namespace dw::test

@@ -21,6 +21,10 @@ QString writeFile(const QString& path, const QByteArray& bytes);
 QString writeBackup(const TestContext& t, const QString& name, const std::optional<QByteArray>& dump,
                     const QByteArray& member = "backup/db/tbl_BodyPart.data", bool gzip = false);
 
+// Another process working in a data folder: its work lock (platform/WorkLock) taken on a descriptor of
+// its own, with the note "4242" and `activity`. Close the descriptor to let go of it.
+int holdLockAsAnotherProcess(const QString& lockFile, const QByteArray& activity);
+
 // The rows a query gives, each as its values joined by "|".
 QStringList storeRows(const QString& storePath, const QString& sql);
 

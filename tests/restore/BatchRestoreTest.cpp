@@ -336,6 +336,8 @@ TEST_F(BatchRestoreTest, CommandLineDryRunListsAndContactsNoSmtpServer)
 TEST_F(BatchRestoreTest, CommandLineStopsWithItsOwnStatusForEachKindOfProblem)
 {
     directory.add({"jdoe2", "John Doe", "sub-2", "john@convox.example"});
+    // The alias is matched exactly, letter case ignored: two subscribers can still share one.
+    directory.add({"JDOE2", "John Doe II", "sub-4", "john2@convox.example"});
     directory.add({"ann", "Ann Full", "sub-3", "ann@convox.example", 60000, 50000});
     const struct {
         const char* name;
@@ -344,7 +346,7 @@ TEST_F(BatchRestoreTest, CommandLineStopsWithItsOwnStatusForEachKindOfProblem)
         QString err; // a part of what is said on stderr
     } cases[] = {
         {"NoTarget", {One, "--to", "nobody"}, 4, "no subscriber has the alias nobody"},
-        {"SeveralTargets", {One, "--to", "jdoe*"}, 4, "jdoe2\tJohn Doe\tjohn@convox.example"},
+        {"SeveralTargets", {One, "--to", "jdoe2"}, 4, "jdoe2\tJohn Doe\tjohn@convox.example"},
         {"FullMailbox", {One, "--to", "ann"}, 5, ""},
         {"NoSuchMessage", {"0000000009ZZZZ", "--to", "jdoe"}, 1, ""},
         {"NoWhat", {"--to", "jdoe"}, 2, "give message object ids or --owner"},

@@ -7,6 +7,7 @@
 #include "SmtpTestServer.h"
 #include "TarFixture.h"
 #include "TestContext.h"
+#include "TestFiles.h"
 #include "WavFiles.h"
 #include "browse/SubscriberViews.h"
 #include "components/MailSession.h"
@@ -21,6 +22,7 @@
 #include <QTableView>
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -388,6 +390,20 @@ TEST_F(RestoreWorkflow, APartThatCannotBeExtractedSendsNothing)
                           "in the way, so the member of that name was not extracted"});
     EXPECT_TRUE(server->received().isEmpty());
     EXPECT_TRUE(tc.processes.runs.isEmpty());
+}
+
+TEST_F(RestoreWorkflow, AnotherProgramWorkingInTheDataFolderStopsItBeforeTheMessageIsTouched)
+{
+    writeBackup({{"messages/" + ObjectId.toUtf8() + "_1.wav", part(800, 440)}});
+    const int other = holdLockAsAnotherProcess(ctx().folders().workLockFile(), "importing a backup");
+    restore();
+    ::close(other);
+    EXPECT_EQ(tc.dialogs.texts(), QStringList{QStringLiteral("Another Dredgewell (process 4242) is importing a backup in "
+                                                             "%1. Try again when it has finished.")
+                                                  .arg(ctx().folders().writableFolder())});
+    EXPECT_EQ(ui.captions, QStringList{"Select Subscriber as a Recipient"}); // the documented steps before it ran
+    EXPECT_TRUE(tempFiles().isEmpty());
+    EXPECT_TRUE(server->received().isEmpty());
 }
 
 } // namespace
