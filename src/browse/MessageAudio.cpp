@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <stdexcept>
+
 namespace dw {
 
 BackupAudioSource backupAudioSource(const AppContext& ctx)
@@ -27,7 +29,9 @@ QStringList extractMessageParts(const BackupAudioSource& source, const QString& 
     archive.setMemberIndex(memberIndexOf(source.storePath));
     const int count = archive.extract(source.backupTarPath);
     // Of a damaged backup only a message whose files were all read whole is played or exported.
-    if (count < 1 || (archive.damage() && damageReachesMessage(*archive.damage(), count)))
+    if (archive.damage() && damageReachesMessage(*archive.damage(), count))
+        throw std::runtime_error(messageDamageText(*archive.damage(), objectId).toStdString());
+    if (count < 1)
         return {};
     return messageParts(archive.extractedFiles()).audio;
 }

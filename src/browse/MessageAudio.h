@@ -23,7 +23,8 @@ BackupAudioSource backupAudioSource(const AppContext& ctx);
 
 // Extracts the message's files into the folder (made if missing) and returns the paths of its audio
 // parts in join order (MessageParts.h). Empty when the id is too short to pick files or the backup
-// holds no audio of the message.
+// holds no audio of the message. Throws std::runtime_error naming the message when the backup is
+// damaged where the message's files are (one of them cut short, or past the break).
 QStringList extractMessageParts(const BackupAudioSource& source, const QString& objectId, const QString& folder);
 
 // The inputs of the join: part 1, beep, part 2, beep, ..., part n.

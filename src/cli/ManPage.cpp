@@ -3,6 +3,8 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandDeclaration.h"
 
+#include <algorithm>
+
 namespace dw {
 
 namespace {
@@ -75,14 +77,22 @@ QString manPageReference()
     text += QStringLiteral(".SH OPTIONS\nAlone or after a command:\n");
     for (const CliOption& option : cliCommonOptions())
         text += QStringLiteral(".TP\n") + optionLabel(option) + roff(option.help);
-    text += QStringLiteral(".SH EXIT STATUS\n") + statusItems(cliCommonStatuses());
+    // The common statuses, then each status some commands add (once, however many add it), then the
+    // commands with lists of their own.
+    std::vector<CliStatus> statuses = cliCommonStatuses();
     for (const CliCommand& command : cliCommands()) {
-        if (!hasOwnStatusList(command)) {
-            text += statusItems(command.statuses);
+        if (hasOwnStatusList(command))
             continue;
+        for (const CliStatus& s : command.statuses) {
+            if (std::none_of(statuses.begin(), statuses.end(), [&s](const CliStatus& o) { return o.status == s.status; }))
+                statuses.push_back(s);
         }
-        text += QStringLiteral(".PP\n.B %1\nhas statuses of its own:\n").arg(roff(command.name).trimmed()) +
-                statusItems(command.statuses);
+    }
+    text += QStringLiteral(".SH EXIT STATUS\n") + statusItems(statuses);
+    for (const CliCommand& command : cliCommands()) {
+        if (hasOwnStatusList(command))
+            text += QStringLiteral(".PP\n.B %1\nhas statuses of its own:\n").arg(roff(command.name).trimmed()) +
+                    statusItems(command.statuses);
     }
     text += QStringLiteral(".SH ENVIRONMENT\n");
     for (const CliVariable& variable : cliEnvironment())

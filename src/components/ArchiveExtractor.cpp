@@ -425,6 +425,16 @@ int ArchiveExtractor::extract(const QString& tarPath)
     return count;
 }
 
+QString messageDamageText(const ArchiveDamage& damage, const QString& objectId)
+{
+    const QString reach =
+        damage.cutMember.isEmpty()
+            ? QStringLiteral("Files of message %1 may lie past it and could not be read.").arg(objectId)
+            : QStringLiteral("The file %1 of message %2 was cut short there and is not extracted.")
+                  .arg(damage.cutMember, objectId);
+    return damagedBackupText(damage) + QLatin1Char(' ') + reach;
+}
+
 ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPath, const QString& objectId,
                                      std::shared_ptr<MemberIndex> index)
 {
@@ -442,16 +452,13 @@ ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPa
     const std::optional<ArchiveDamage> damage = archive.damage();
     if (damage && damageReachesMessage(*damage, int(result.files.size()))) {
         // Half a recording must never pass for the message's audio.
-        QString reach = QStringLiteral("Files of message %1 may lie past it and could not be read.").arg(objectId);
         if (!damage->cutMember.isEmpty()) {
             const QString cut = folder + QLatin1Char('/') + damage->cutMember;
             QFile::remove(cut);
             result.files.removeOne(cut);
-            reach = QStringLiteral("The file %1 of message %2 was cut short there and is not extracted.")
-                        .arg(damage->cutMember, objectId);
         }
         if (result.problem.isEmpty())
-            result.problem = damagedBackupText(*damage) + QLatin1Char(' ') + reach;
+            result.problem = messageDamageText(*damage, objectId);
     }
     result.count = int(result.files.size());
     return result;

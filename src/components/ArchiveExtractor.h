@@ -32,6 +32,9 @@ QString damagedBackupText(const ArchiveDamage& damage);
 // one of them, so that its further files may lie past it. Members read whole before the break of
 // another member are the message's whole.
 bool damageReachesMessage(const ArchiveDamage& damage, int written);
+// damagedBackupText and what the damage did to the message: which of its files was cut short, or
+// that its files may lie past the break.
+QString messageDamageText(const ArchiveDamage& damage, const QString& objectId);
 
 class ArchiveExtractor {
 public:

@@ -180,6 +180,23 @@ TEST_F(Export, ABackupCutInsideTheDumpAfterAllTheAudioStillGivesItsMessagesAudio
               joined({scratch("a1.wav"), t.appFolder() + "/beep.wav", scratch("a2.wav")}));
 }
 
+TEST_F(Export, AMessageWhoseFileTheBackupLostIsRefusedByNameAndTheOthersExport)
+{
+    // Imported whole, then cut inside Bob's audio: Ann's parts were read whole before the break and
+    // export; Bob's message is refused, named with its cut file, and messages.csv says why.
+    const QString backup = scratch("week10.tar");
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.readAll().indexOf("audio/0000000002BBBB_1.wav") + 512 + 100));
+    file.close();
+    const CliRun exported = run({"export", "0000000001AAAA", "0000000002BBBB", "--to", out});
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_TRUE(exported.err.contains("The file 0000000002BBBB_1.wav of message 0000000002BBBB was cut short"))
+        << exported.err.toStdString();
+    EXPECT_EQ(outFiles(), (QStringList{stemOf("0000000001AAAA") + ".wav", "messages.csv"}));
+    EXPECT_TRUE(csvRows().join('\n').contains("not written: The backup file is damaged (")) << csvRows().join('\n').toStdString();
+}
+
 TEST_F(Export, MakesAFolderThatDoesNotExistYetAndSaysWhenItCannot)
 {
     const QString fresh = scratch("new/week 10");
@@ -295,13 +312,14 @@ TEST_F(Export, ALongCallerIsCutInTheNameAndWholeInTheList)
     EXPECT_TRUE(csv[1].endsWith(",0000000002BBBB," + wav + ",")) << csv[1].toStdString();
 }
 
-// A message whose second audio part is no audio cannot be joined: it is named, with the reason in
-// its row, and the messages after it are written.
+// A message whose second audio part cannot be joined (its sample rate is out of the resampler's
+// reach) is named, with the reason in its row, and the messages after it are written.
 TEST_F(Export, AMessageThatCannotBeWrittenIsNamedAndTheOthersAreWritten)
 {
     const QString backup = scratch("week11.tar");
+    writeTone(scratch("far.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3000000, 1, 3000, 400);
     writeTar(backup, {{"audio/0000000004DDDD_1.wav", readFile(scratch("a1.wav"))},
-                      {"audio/0000000004DDDD_2.wav", "this is no audio"},
+                      {"audio/0000000004DDDD_2.wav", readFile(scratch("far.wav"))},
                       {"audio/0000000005EEEE_1.wav", readFile(scratch("b1.wav"))},
                       {"db/tbl_BodyPart.data",
                        dumpOf({{"0000000004DDDD", "\"Cy Owner\" <cy@corp.example>", "Broken", "Mon, 09 Mar 2026 08:00:00 +0000"},
@@ -309,14 +327,14 @@ TEST_F(Export, AMessageThatCannotBeWrittenIsNamedAndTheOthersAreWritten)
     ASSERT_EQ(run({"import", backup}).status, 0);
     const CliRun exported = run({"export", "--owner", "cy@corp.example", "--to", out});
     EXPECT_EQ(exported.status, 1);
-    EXPECT_TRUE(exported.err.contains("message 0000000004DDDD was not written: cannot read")) << exported.err.toStdString();
+    EXPECT_TRUE(exported.err.contains("message 0000000004DDDD was not written: cannot join ")) << exported.err.toStdString();
     const QString whole = exportFileStem(messagesByObjectId(t.appFolder() + "/MessageMDBs/week11.tar.MDB",
                                                             {"0000000005EEEE"}).at(0)) + ".wav";
     EXPECT_EQ(outFiles(), (QStringList{whole, "messages.csv"}));
     EXPECT_EQ(exported.out, QDir(out).filePath(whole) + "\n" + QDir(out).filePath("messages.csv") + "\n");
     const QStringList csv = csvRows();
     ASSERT_EQ(csv.size(), 3);
-    EXPECT_TRUE(csv[1].contains(",0000000004DDDD,not written: cannot read ")) << csv[1].toStdString();
+    EXPECT_TRUE(csv[1].contains(",0000000004DDDD,not written: cannot join ")) << csv[1].toStdString();
     EXPECT_TRUE(csv[2].endsWith(",0000000005EEEE," + whole + ",")) << csv[2].toStdString();
 }
 
