@@ -3,6 +3,7 @@
 #include "components/ArchiveExtractor.h"
 #include "platform/AppContext.h"
 #include "store/ArchiveMemberIndex.h"
+#include "store/MessagePartsIndex.h"
 #include "store/ObjectId.h"
 
 #include <QDir>
@@ -14,7 +15,15 @@ namespace dw {
 
 BackupAudioSource backupAudioSource(const AppContext& ctx)
 {
-    return {ctx.MessageStoreConnectString, ctx.BackupTarPath, ctx.folders().beepFile()};
+    return {ctx.MessageStoreConnectString, ctx.BackupTarPath, ctx.folders().beepFile(), nullptr};
+}
+
+BackupAudioSource withBatchIndex(const BackupAudioSource& source, const QStringList& objectIds)
+{
+    BackupAudioSource batch = source;
+    if (std::shared_ptr<MemberIndex> stored = memberIndexOf(source.storePath))
+        batch.memberIndex = std::make_shared<MessagePartsIndex>(std::move(stored), objectIds);
+    return batch;
 }
 
 QStringList extractMessageParts(const BackupAudioSource& source, const QString& objectId, const QString& folder)
@@ -25,7 +34,7 @@ QStringList extractMessageParts(const BackupAudioSource& source, const QString& 
     archive.setExtractionFolder(folder);
     archive.setOption(1);
     archive.setPattern(QLatin1Char('*') + objectId + QLatin1Char('*'));
-    archive.setMemberIndex(memberIndexOf(source.storePath));
+    archive.setMemberIndex(source.memberIndex ? source.memberIndex : memberIndexOf(source.storePath));
     if (archive.extract(source.backupTarPath) < 1)
         return {};
     QStringList parts;

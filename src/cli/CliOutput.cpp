@@ -3,12 +3,85 @@
 #include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
+#include "platform/SqliteDb.h"
 #include "store/MessageStoreReader.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace dw {
+
+namespace {
+
+// Whether a stored date-time is in the store's own form ("yyyy-MM-dd HH:mm:ss", local time), which is
+// printed as it stands: checked without a look at the time zone.
+bool isStoreTime(QByteArrayView text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') || text[13] != ':'
+        || text[16] != ':')
+        return false;
+    const auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    return QDate(number(0, 4), number(5, 2), number(8, 2)).isValid() && hour >= 0 && hour <= 23 && minute >= 0
+        && minute <= 59 && second >= 0 && second <= 59;
+}
+
+bool isAscii(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// The value as the read through QVariant gives it (the rare cases: numbers with a fraction, blobs,
+// date-times in another form, text outside ASCII, whose invalid bytes that reading replaces).
+QByteArray valueText(const SqliteStatement& row, int i)
+{
+    const QVariant value = row.column(i);
+    return (value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                   : value.toString())
+        .toUtf8();
+}
+
+void appendField(QByteArray& line, const SqliteStatement& row, int i)
+{
+    const int type = row.columnType(i);
+    switch (row.stored(i)) {
+    case SqliteStatement::Stored::Null:
+        return;
+    case SqliteStatement::Stored::Integer:
+        if (type == AdoType::Boolean)
+            line += row.integer(i) != 0 ? "true" : "false";
+        else
+            line += row.utf8(i); // the number in decimal
+        return;
+    case SqliteStatement::Stored::Text: {
+        const QByteArrayView text = row.utf8(i);
+        if (type == AdoType::Date ? isStoreTime(text) : isAscii(text)) {
+            appendValue(line, text);
+            if (type == AdoType::Date)
+                line[line.size() - 9] = ' '; // "T" between date and time
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    appendValue(line, valueText(row, i));
+}
+
+} // namespace
 
 int fail(QTextStream& err, const QString& message)
 {
@@ -21,23 +94,39 @@ int failToRead(QTextStream& err, const QString& store, const Failure& failure)
     return fail(err, QStringLiteral("cannot read %1: %2").arg(store, failure.description()));
 }
 
-void printRows(RecordSet& rows, QTextStream& out)
+void appendValue(QByteArray& line, QByteArrayView utf8)
 {
-    for (bool any = rows.moveFirst(); any && !rows.eof(); rows.moveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rows.fieldCount(); ++i) {
-            const QVariant value = rows.value(i);
-            QString text = value.typeId() == QMetaType::QDateTime
-                               ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                               : value.toString();
-            text.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                .replace(QLatin1Char('\r'), QLatin1Char(' '))
-                .replace(QLatin1Char('\n'), QLatin1Char(' '));
-            fields.append(text);
-        }
-        out << fields.join(QLatin1Char('\t')) << '\n';
+    const qsizetype start = line.size();
+    line += utf8;
+    char* const end = line.data() + line.size();
+    std::replace_if(line.data() + start, end, [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+}
+
+void RowPrinter::operator()(const SqliteStatement& row)
+{
+    const int columns = row.columnCount();
+    for (int i = 0; i < columns; ++i) {
+        if (i > 0)
+            m_lines += '\t';
+        appendField(m_lines, row, i);
     }
-    out.flush();
+    m_lines += '\n';
+    if (m_lines.size() >= 64 * 1024)
+        flush();
+}
+
+void RowPrinter::flush()
+{
+    if (m_lines.isEmpty())
+        return;
+    // Straight to the file when there is one, without a detour through UTF-16.
+    if (QIODevice* device = m_out.device()) {
+        m_out.flush();
+        device->write(m_lines);
+    } else {
+        m_out << QString::fromUtf8(m_lines);
+    }
+    m_lines.resize(0); // keeps its room for the next chunk
 }
 
 std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
@@ -67,16 +156,19 @@ std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
     return store;
 }
 
-int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(MessageStoreReader&)>& read,
-                       QTextStream& out, QTextStream& err)
+int printFromLastStore(const AppContext& ctx,
+                       const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
+                       QTextStream& err)
 {
     const std::optional<QString> store = lastStore(ctx, err);
     if (!store)
         return 1;
     try {
         MessageStoreReader reader(*store);
-        RecordSet rows = read(reader);
-        printRows(rows, out);
+        RowPrinter printer(out);
+        read(reader, printer);
+        printer.flush();
+        out.flush();
         return 0;
     } catch (const Failure& failure) {
         return failToRead(err, *store, failure);

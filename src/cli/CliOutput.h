@@ -2,8 +2,8 @@
 // What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, the store
 // of the backup imported last, and reading options.
 
-#include "platform/RecordSet.h"
-
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -18,6 +18,7 @@ namespace dw {
 struct AppContext;
 class Failure;
 class MessageStoreReader;
+class SqliteStatement;
 
 // "dredgewell-cli: " + message on err; returns the status of a failed command (1).
 int fail(QTextStream& err, const QString& message);
@@ -25,16 +26,36 @@ int fail(QTextStream& err, const QString& message);
 // "cannot read STORE: why" on err; returns 1.
 int failToRead(QTextStream& err, const QString& store, const Failure& failure);
 
-// One row per record; tabs and line breaks inside values would break the rows, so they become spaces.
-void printRows(RecordSet& rows, QTextStream& out);
+// Prints rows as they are read from the store, one line each, values separated by tabs: flags
+// "true"/"false", date-times "yyyy-MM-dd HH:mm:ss", NULL as nothing. The lines are written in
+// chunks, the last one when the printer goes.
+class RowPrinter {
+public:
+    explicit RowPrinter(QTextStream& out) : m_out(out) {}
+    ~RowPrinter() { flush(); }
+    RowPrinter(const RowPrinter&) = delete;
+    RowPrinter& operator=(const RowPrinter&) = delete;
+    void operator()(const SqliteStatement& row);
+    void flush();
+
+private:
+    QTextStream& m_out;
+    QByteArray m_lines; // printed rows not yet written, UTF-8
+};
+
+// Appends one value (UTF-8) to a row being printed: every printed value goes through here. Tabs and
+// line breaks inside values would break the rows, so they become spaces.
+void appendValue(QByteArray& line, QByteArrayView utf8);
 
 // The store of the backup imported last, or nothing (with the reason on err): also when that import
 // did not run to its end.
 std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
 
 // Prints the rows read from the store of the backup imported last; returns the exit status.
-int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(MessageStoreReader&)>& read,
-                       QTextStream& out, QTextStream& err);
+// `read` hands each row to the printer it is given.
+int printFromLastStore(const AppContext& ctx,
+                       const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
+                       QTextStream& err);
 
 // A command's arguments: "--name VALUE" options, bare "--flag"s and the rest in order.
 struct ParsedArguments {

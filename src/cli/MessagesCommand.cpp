@@ -8,8 +8,8 @@ namespace dw {
 int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     const QString address = arguments.first();
-    return printFromLastStore(ctx, [&address](MessageStoreReader& store) { return store.messagesOf(address); },
-                              out, err);
+    return printFromLastStore(
+        ctx, [&address](MessageStoreReader& store, RowPrinter& print) { store.eachMessageOf(address, std::ref(print)); }, out, err);
 }
 
 } // namespace dw

@@ -159,16 +159,23 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
                            QStringLiteral("Subject"), QStringLiteral("Read"), QStringLiteral("Urgent"),
                            QStringLiteral("Private"), QStringLiteral("Secure"), QStringLiteral("MessageObjectID"),
                            QStringLiteral("WAV File"), QStringLiteral("EML File")});
+    // The messages' files are found through one index for the whole export, and each message's
+    // files pass through a folder of its own in one scratch folder.
+    QStringList objectIds;
+    for (const Planned& p : planned)
+        objectIds << p.message->MessageObjectID;
+    const BackupAudioSource batch = withBatchIndex(source, objectIds);
+    QTemporaryDir scratchFolder;
     int done = 0;
     for (const Planned& p : planned) {
         const StoredMessage& m = *p.message;
         QString wavName;
         QString emlName;
+        const QString scratch = scratchFolder.filePath(QString::number(done));
         try {
-            QTemporaryDir scratch;
-            if (!scratch.isValid())
-                throw std::runtime_error("cannot make a temporary folder: " + scratch.errorString().toStdString());
-            const QString audio = messageAudio(source, m, scratch.path());
+            if (!scratchFolder.isValid())
+                throw std::runtime_error("cannot make a temporary folder: " + scratchFolder.errorString().toStdString());
+            const QString audio = messageAudio(batch, m, scratch);
             if (audio.isEmpty()) {
                 outcome.withoutAudio << m.MessageObjectID;
             } else {
@@ -188,6 +195,7 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
         } catch (const std::exception& e) {
             outcome.error = QString::fromStdString(e.what());
         }
+        QDir(scratch).removeRecursively();
         if (outcome.error.isEmpty() || !wavName.isEmpty()) {
             const QDateTime local(m.ArrivalTime.date(), m.ArrivalTime.time(), options.zone);
             csv += csvLine({m.ToAddress, m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),

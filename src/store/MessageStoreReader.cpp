@@ -10,14 +10,31 @@ MessageStoreReader::MessageStoreReader(const QString& storePath) : m_db(storePat
     prepareMessageStore(m_db, storePath);
 }
 
+namespace {
+
+const QString Owners = QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users");
+const QString MessagesOf = QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE");
+
+} // namespace
+
 RecordSet MessageStoreReader::owners()
 {
-    return m_db.query(QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users"));
+    return m_db.query(Owners);
 }
 
 RecordSet MessageStoreReader::messagesOf(const QString& ownerAddress)
 {
-    return m_db.query(QStringLiteral("SELECT * FROM Messages WHERE ToAddress = ? COLLATE UNICODE_NOCASE"), {ownerAddress});
+    return m_db.query(MessagesOf, {ownerAddress});
+}
+
+void MessageStoreReader::eachOwner(const std::function<void(const SqliteStatement&)>& row)
+{
+    m_db.eachRow(Owners, {}, row);
+}
+
+void MessageStoreReader::eachMessageOf(const QString& ownerAddress, const std::function<void(const SqliteStatement&)>& row)
+{
+    m_db.eachRow(MessagesOf, {ownerAddress}, row);
 }
 
 double MessageStoreReader::messageCount()
