@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Export of every message of one owner, against GNU tar extracting those messages' members from the
 # same backup (one pass, member list given) plus wavcat joining the parts of each message that has
-# more than one, with the beep between them, as the export does.
+# more than one, with the beep between them, as the export does (wavcat joins three files at a time).
 # Usage: bench/export.sh WORK_DIR (the app folder in build/app is built by bench/run.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,14 +30,13 @@ reference() { # tar, then one wavcat per message of several parts
   local folder="$work/export-ref/quorvel/messages"
   while read -r id; do
     local parts=("$folder/${id}"_part*.wav)
-    if [ "${#parts[@]}" -gt 1 ]; then
-      local inputs=() p
-      for p in "${parts[@]}"; do
-        [ "${#inputs[@]}" -gt 0 ] && inputs+=("$app/beep.wav")
-        inputs+=("$p")
-      done
-      "$app/wavcat" "${inputs[@]}" "$work/export-ref/$id.wav"
-    fi
+    # wavcat joins three files: part 1, beep, part 2; a third part is joined to that in a second run.
+    local joined=${parts[0]} n=0 p
+    for p in "${parts[@]:1}"; do
+      n=$((n + 1))
+      "$app/wavcat" "$joined" "$app/beep.wav" "$p" "$work/export-ref/$id.$n.wav"
+      joined="$work/export-ref/$id.$n.wav"
+    done
   done <"$work/export-ids.txt"
 }
 

@@ -2,6 +2,7 @@
 
 #include "components/MimeMessage.h"
 #include "components/WavJoin.h"
+#include "platform/Folders.h"
 #include "restore/SmtpSubmission.h"
 
 #include <QDir>
@@ -10,13 +11,19 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace dw {
 
 namespace {
 
 const QString CsvName = QStringLiteral("messages.csv");
+// In the export's scratch folder: a message's files, and its parts joined.
+const QString PartsFolder = QStringLiteral("parts");
+const QString CompoundName = QStringLiteral("CompoundMessageOutput.wav");
 
 // Letters, digits, "+" and "-" stay; anything else a file name could trip over becomes "_".
 QString nameSafe(const QString& text)
@@ -73,12 +80,12 @@ std::vector<Planned> plan(const std::vector<StoredMessage>& messages)
 
 // The message's audio as a restore sends it: its only part unchanged, or its parts joined into
 // "CompoundMessageOutput.wav" (the restore's name for it). Empty when the backup holds none of its files.
-QString messageAudio(const BackupAudioSource& source, const StoredMessage& m, const QString& scratch)
+QString messageAudio(const BackupAudioSource& source, const StoredMessage& m, const QDir& scratch)
 {
-    const QStringList parts = extractMessageParts(source, m.MessageObjectID, QDir(scratch).filePath(QStringLiteral("parts")));
+    const QStringList parts = extractMessageParts(source, m.MessageObjectID, scratch.filePath(PartsFolder));
     if (parts.size() <= 1)
         return parts.value(0);
-    const QString compound = QDir(scratch).filePath(QStringLiteral("CompoundMessageOutput.wav"));
+    const QString compound = scratch.filePath(CompoundName);
     joinWavFiles(joinInputs(source, parts), QFile::encodeName(compound).toStdString());
     return compound;
 }
@@ -93,6 +100,20 @@ void writeNewFile(const QString& path, const QByteArray& bytes)
         file.remove();
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, reason).toStdString());
     }
+}
+
+// The scratch file under a new name in the folder (never one that is taken): a second name for the
+// same file where both are on one file system, so its bytes are written once; a copy elsewhere.
+void placeNewFile(const QString& scratchFile, const QString& path)
+{
+    if (::link(QFile::encodeName(scratchFile).constData(), QFile::encodeName(path).constData()) == 0)
+        return;
+    if (errno == EEXIST)
+        throw std::runtime_error(QStringLiteral("cannot create %1: it already exists").arg(path).toStdString());
+    QFile file(scratchFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("cannot read %1").arg(scratchFile).toStdString());
+    writeNewFile(path, file.readAll());
 }
 
 QByteArray emlOf(const StoredMessage& m, const QString& wavPath, const QTimeZone& zone)
@@ -159,19 +180,19 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
                            QStringLiteral("Subject"), QStringLiteral("Read"), QStringLiteral("Urgent"),
                            QStringLiteral("Private"), QStringLiteral("Secure"), QStringLiteral("MessageObjectID"),
                            QStringLiteral("WAV File"), QStringLiteral("EML File")});
-    // The messages' files are found through one index for the whole export, and each message's
-    // files pass through a folder of its own in one scratch folder.
+    // The messages' files are found through one index for the whole export, and pass one message at
+    // a time through one scratch folder.
     QStringList objectIds;
     for (const Planned& p : planned)
         objectIds << p.message->MessageObjectID;
     const BackupAudioSource batch = withBatchIndex(source, objectIds);
     QTemporaryDir scratchFolder;
+    const QDir scratch(scratchFolder.path());
     int done = 0;
     for (const Planned& p : planned) {
         const StoredMessage& m = *p.message;
         QString wavName;
         QString emlName;
-        const QString scratch = scratchFolder.filePath(QString::number(done));
         try {
             if (!scratchFolder.isValid())
                 throw std::runtime_error("cannot make a temporary folder: " + scratchFolder.errorString().toStdString());
@@ -180,10 +201,7 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
                 outcome.withoutAudio << m.MessageObjectID;
             } else {
                 wavName = p.stem + QStringLiteral(".wav");
-                QFile audioFile(audio);
-                if (!audioFile.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(QStringLiteral("cannot read %1").arg(audio).toStdString());
-                writeNewFile(folder.filePath(wavName), audioFile.readAll());
+                placeNewFile(audio, folder.filePath(wavName));
                 outcome.files << wavName;
                 if (options.eml) {
                     emlName = p.stem + QStringLiteral(".eml");
@@ -195,7 +213,11 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
         } catch (const std::exception& e) {
             outcome.error = QString::fromStdString(e.what());
         }
-        QDir(scratch).removeRecursively();
+        // The message's files go, the folders stay for the next one.
+        if (scratchFolder.isValid()) {
+            PrepareFolder(scratch.filePath(PartsFolder), true);
+            QFile::remove(scratch.filePath(CompoundName));
+        }
         if (outcome.error.isEmpty() || !wavName.isEmpty()) {
             const QDateTime local(m.ArrivalTime.date(), m.ArrivalTime.time(), options.zone);
             csv += csvLine({m.ToAddress, m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
