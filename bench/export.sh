@@ -26,7 +26,10 @@ echo "  $(wc -l <"$work/export-ids.txt") messages of $owner, $(wc -l <"$work/exp
 
 reference() { # tar, then one wavcat per message of several parts
   rm -rf "$work/export-ref" && mkdir -p "$work/export-ref"
+  local start
+  start=$(date +%s.%N)
   tar -xf "$backup" -C "$work/export-ref" -T "$work/export-members.txt"
+  t_tar=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')
   local folder="$work/export-ref/quorvel/messages"
   while read -r id; do
     local parts=("$folder/${id}"_part*.wav)
@@ -40,13 +43,14 @@ reference() { # tar, then one wavcat per message of several parts
   done <"$work/export-ids.txt"
 }
 
-ratios=()
+ratios=() tar_ratios=()
 for i in $(seq "$runs"); do
   rm -rf "$work/export-out"
   start=$(date +%s.%N); reference; t_ref=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')
   read -r t_cli m_cli < <(wall_and_peak "$cli" export --owner "$owner" --to "$work/export-out")
-  echo "  run $i: tar + wavcat $(printf '%.2f' "$t_ref") s | dredgewell-cli export ${t_cli} s, ${m_cli} MB peak," \
-       "$(ls "$work/export-out" | wc -l) files"
+  echo "  run $i: tar + wavcat $(printf '%.2f' "$t_ref") s (tar alone $(printf '%.2f' "$t_tar") s)" \
+       "| dredgewell-cli export ${t_cli} s, ${m_cli} MB peak, $(ls "$work/export-out" | wc -l) files"
   ratios+=("$(awk "BEGIN { print $t_cli / $t_ref }")")
+  tar_ratios+=("$(awk "BEGIN { print $t_cli / $t_tar }")")
 done
-echo "  export/(tar + wavcat): $(median_spread "${ratios[@]}") (goal: at most 3)"
+echo "  export/(tar + wavcat): $(median_spread "${ratios[@]}") (goal: at most 3); export/(tar alone): $(median_spread "${tar_ratios[@]}")"
