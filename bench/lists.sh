@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source bench/stats.sh
 work=$1
 app=build/app
-runs=${RUNS_LISTS:-3}
+runs=${RUNS_LISTS:-5}
 messages=${LIST_MESSAGES:-50000}
 owner=ann.smith@velvox.example.com
 backup="$work/lists.tar"

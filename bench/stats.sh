@@ -6,12 +6,15 @@ median_spread() {
     printf "%.2f (%.2f-%.2f)", m, v[1], v[NR] }'
 }
 
-# Prints "<wall s> <peak RSS MB>" of a command whose output goes to /dev/null (/usr/bin/time -v).
+# Prints "<wall s> <peak RSS MB>" of a command whose output goes to /dev/null: the time to the
+# microsecond (GNU time's own is in hundredths), the peak from GNU time.
 wall_and_peak() {
-  local report
+  local report start end
   report=$(mktemp)
+  start=$EPOCHREALTIME
   /usr/bin/time -v "$@" 2>"$report" >/dev/null
-  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; w = s }
-              /Maximum resident set size/ { m = $2 / 1024 } END { printf "%.3f %.0f\n", w, m }' "$report"
+  end=$EPOCHREALTIME
+  awk -F': ' -v s="$start" -v e="$end" '/Maximum resident set size/ { m = $2 / 1024 }
+              END { printf "%.3f %.0f\n", e - s, m }' "$report"
   rm -f "$report"
 }
