@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QDir(dw::fuzz::scratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     scratch.sort();
     if (scratch != QStringList{QStringLiteral("TEMPMsgs"), QStringLiteral("TempTAR"), QStringLiteral("archive.MDB"),
+                               QStringLiteral("archive.MDB-shm"), QStringLiteral("archive.MDB-wal"),
                                QStringLiteral("backup.tar")})
         std::abort();
     dw::fuzz::emptyFolder(dumpFolder);

@@ -68,6 +68,9 @@ ScratchStore::ScratchStore(const char* name)
     try {
         m_db = std::make_unique<SqliteDb>(m_path);
         m_db->exec(storeSchema());
+        // A commit appends to a write-ahead log (beside the store) instead of making and removing a
+        // journal file: every input commits at least twice, and the journal is not what is fuzzed.
+        m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (const std::exception& e) {
         giveUp(QStringLiteral("cannot make the store: ") + QString::fromUtf8(e.what()));
     }

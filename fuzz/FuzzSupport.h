@@ -25,7 +25,8 @@ void writeFile(const QString& path, QByteArrayView bytes);
 void emptyFolder(const QString& folder);
 
 // A message store file with the shipped schema in the scratch folder, with one connection kept open
-// for every input (opening one reads the whole schema, which would cost more than most inputs).
+// for every input (opening one reads the whole schema, which would cost more than most inputs). It
+// keeps a write-ahead log: its files "-wal" and "-shm" lie beside it.
 class ScratchStore {
 public:
     explicit ScratchStore(const char* name);
