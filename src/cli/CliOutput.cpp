@@ -43,7 +43,7 @@ bool isAscii(QByteArrayView text)
     return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
-// The value as the read through QVariant gives it (the rare cases: numbers with a fraction, blobs,
+// The value as reading it through QVariant gives it (the rare cases: numbers with a fraction, blobs,
 // date-times in another form, text outside ASCII, whose invalid bytes that reading replaces).
 QByteArray valueText(const SqliteStatement& row, int i)
 {

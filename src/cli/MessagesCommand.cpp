@@ -9,7 +9,8 @@ int messagesCommand(AppContext& ctx, const QStringList& arguments, QTextStream& 
 {
     const QString address = arguments.first();
     return printFromLastStore(
-        ctx, [&address](MessageStoreReader& store, RowPrinter& print) { store.eachMessageOf(address, std::ref(print)); }, out, err);
+        ctx, [&address](MessageStoreReader& store, RowPrinter& print) { store.eachMessageOf(address, std::ref(print)); },
+        out, err);
 }
 
 } // namespace dw

@@ -7,7 +7,8 @@ namespace dw {
 
 int ownersCommand(AppContext& ctx, const QStringList&, QTextStream& out, QTextStream& err)
 {
-    return printFromLastStore(ctx, [](MessageStoreReader& store, RowPrinter& print) { store.eachOwner(std::ref(print)); }, out, err);
+    return printFromLastStore(
+        ctx, [](MessageStoreReader& store, RowPrinter& print) { store.eachOwner(std::ref(print)); }, out, err);
 }
 
 } // namespace dw
