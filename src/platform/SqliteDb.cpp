@@ -289,7 +289,6 @@ SqliteStatement::SqliteStatement(const SqliteDb& db, sqlite3_stmt* statement) : 
 void SqliteStatement::bind(const QVariantList& params)
 {
     sqlite3_reset(m_statement.get());
-    m_types.clear();
     sqlite3_clear_bindings(m_statement.get());
     for (int i = 0; i < params.size(); ++i)
         bindValue(*m_db, m_statement.get(), i + 1, params[i]);

@@ -90,7 +90,8 @@ private:
     };
     const SqliteDb* m_db;
     std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
-    // Each column's type code, taken from the first row read (as query() does).
+    // Each column's type code, from its declared type (a column without one: from how the first
+    // row read stores it, as query() does), kept for every later use of the statement.
     mutable QVector<int> m_types;
 };
 
