@@ -5,14 +5,21 @@
 #  (b) the whole import of a backup whose dump is ~1 GB, with its peak memory, against GNU tar
 #      extracting the dump alone from the same backup;
 #  (c) a batch restore of 500 single-part messages of ~60 KB to a local SMTP server, against Python's
-#      smtplib sending 500 ready-made messages of the same size over one connection to the same server.
-# Usage: bench/run.sh [a|b|c|all] (default all). Scratch space: BENCH_DIR (default: a temporary folder),
+#      smtplib sending 500 ready-made messages of the same size over one connection to the same server;
+#  (d) `messages` and `find` of an owner with 50,000 messages against sqlite3 printing the same rows
+#      (bench/lists.sh);
+#  (e) the export of every message of an owner against GNU tar extracting those messages' members plus
+#      wavcat joining their parts (bench/export.sh);
+#  (f) the fuzz targets' executions per second under AddressSanitizer (bench/fuzz-speed.sh; only when
+#      asked for by name, as it builds the sanitized targets).
+# Each figure is a ratio to its reference in the same run: median and spread (lowest-highest) of the runs.
+# Usage: bench/run.sh [a|b|c|d|e|f|all] (default all but f). Scratch space: BENCH_DIR (default: a temporary folder),
 # about 4 GB for (b).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target make-sample-backup dw_bench_extract dw_bench_restore dredgewell-cli dw_app_files >/dev/null
+cmake --build build -j2 --target make-sample-backup dw_bench_extract dw_bench_restore dredgewell-cli wavcat dw_app_files >/dev/null
 work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
 trap '[ -z "${BENCH_DIR:-}" ] && rm -rf "$work"' EXIT
@@ -77,4 +84,19 @@ if [ "$what" = c ] || [ "$what" = all ]; then
   base=$(/usr/bin/python3 bench/smtplib_baseline.py "$port" "$sent" "$bytes")
   kill "$smtp_pid"
   awk -v b="$batch" -v p="$base" -v n="$sent" 'BEGIN { printf "  smtplib, %d ready-made messages over one connection: %.2f s, %.1f messages/s\n  batch/smtplib: %.2f (goal: at most 2)\n", n, p, n / p, b / p }'
+fi
+
+if [ "$what" = d ] || [ "$what" = all ]; then
+  echo "== (d) lists of an owner with ${LIST_MESSAGES:-50000} messages against sqlite3"
+  bash bench/lists.sh "$work"
+fi
+
+if [ "$what" = e ] || [ "$what" = all ]; then
+  echo "== (e) export of every message of an owner (${EXPORT_MESSAGES:-5000}) against tar + wavcat"
+  bash bench/export.sh "$work"
+fi
+
+if [ "$what" = f ]; then
+  echo "== (f) fuzz targets under AddressSanitizer, executions per second"
+  bash bench/fuzz-speed.sh "$work"
 fi

@@ -16,6 +16,8 @@
 namespace {
 
 dw::fuzz::ScratchStore* store = nullptr;
+// Kept across inputs, with its connection to the store.
+std::shared_ptr<dw::MemberIndex> memberIndex;
 QString tarPath;
 QString dumpFolder;
 QString messageFolder;
@@ -24,8 +26,7 @@ QString messageFolder;
 // member the scan recorded (the last one, as the last message's files close a backup).
 QString messagePattern()
 {
-    dw::RecordSet last = dw::SqliteDb(store->path())
-                             .query(QStringLiteral("SELECT Name FROM BackupArchiveMembers ORDER BY rowid DESC LIMIT 1"));
+    dw::RecordSet last = store->db().query(QStringLiteral("SELECT Name FROM BackupArchiveMembers ORDER BY rowid DESC LIMIT 1"));
     QString name = last.eof() ? QString() : last.value(0).toString();
     name = name.mid(name.lastIndexOf(u'/') + 1).left(40);
     if (name.size() < 3)
@@ -39,7 +40,7 @@ int extract(const QString& folder, const QString& pattern)
     archive.setExtractionFolder(folder);
     archive.setOption(1);
     archive.setPattern(pattern);
-    archive.setMemberIndex(dw::memberIndexOf(store->path()));
+    archive.setMemberIndex(memberIndex);
     archive.setProgress([](qint64 done, qint64 total) {
         if (done < 0 || done > total)
             std::abort(); // the bar would run past its end
@@ -60,6 +61,7 @@ int extract(const QString& folder, const QString& pattern)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     store = new dw::fuzz::ScratchStore("archive");
+    memberIndex = dw::memberIndexOf(store->path());
     const QString& scratch = dw::fuzz::scratchFolder();
     tarPath = scratch + QStringLiteral("/backup.tar");
     dumpFolder = scratch + QStringLiteral("/TempTAR");
@@ -79,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QDir(dw::fuzz::scratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     scratch.sort();
     if (scratch != QStringList{QStringLiteral("TEMPMsgs"), QStringLiteral("TempTAR"), QStringLiteral("archive.MDB"),
+                               QStringLiteral("archive.MDB-shm"), QStringLiteral("archive.MDB-wal"),
                                QStringLiteral("backup.tar")})
         std::abort();
     dw::fuzz::emptyFolder(dumpFolder);

@@ -15,6 +15,8 @@
 namespace {
 
 dw::fuzz::ScratchStore* store = nullptr;
+// Kept across inputs, as the import keeps one for a whole dump: making one prepares its statements.
+dw::MessageStoreWriter* writer = nullptr;
 
 // Counts what the reader reports, to hold it against what it returns.
 class CountingProgress : public dw::DumpProgress {
@@ -35,6 +37,7 @@ public:
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     store = new dw::fuzz::ScratchStore("dump");
+    writer = new dw::MessageStoreWriter(store->path());
     return 0;
 }
 
@@ -46,20 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CountingProgress progress;
     double totalMessages = 0;
     int records = 0;
-    {
-        dw::MessageStoreWriter writer(store->path());
-        dw::ImportTarget target{writer, QTimeZone::utc(), totalMessages};
-        records = dw::readBodyPartDump(dump, [&](QByteArrayView text) {
-            dw::ParseMessageRecord(target, text);
-            return true;
-        }, &progress);
-        writer.commit();
-    }
+    dw::ImportTarget target{*writer, QTimeZone::utc(), totalMessages};
+    records = dw::readBodyPartDump(dump, [&](QByteArrayView text) {
+        dw::ParseMessageRecord(target, text);
+        return true;
+    }, &progress);
+    writer->commit();
     // Every stored message came from one record, and every record holds at least one line feed or
     // ends the dump; the progress never counts more records than were read.
     if (records < 0 || totalMessages > records || progress.lastRecords > records || qsizetype(records) > bytes.size())
         std::abort();
-    const qint64 stored = dw::SqliteDb(store->path()).query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toLongLong();
+    const qint64 stored = store->db().query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toLongLong();
     if (stored != qint64(totalMessages))
         std::abort();
     store->clear();

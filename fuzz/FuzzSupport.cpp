@@ -66,7 +66,11 @@ ScratchStore::ScratchStore(const char* name)
     // An empty file is an empty database; the program's own connection knows the schema's collations.
     writeFile(m_path, QByteArrayView());
     try {
-        SqliteDb(m_path).exec(storeSchema());
+        m_db = std::make_unique<SqliteDb>(m_path);
+        m_db->exec(storeSchema());
+        // A commit appends to a write-ahead log (beside the store) instead of making and removing a
+        // journal file: every input commits at least twice, and the journal is not what is fuzzed.
+        m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (const std::exception& e) {
         giveUp(QStringLiteral("cannot make the store: ") + QString::fromUtf8(e.what()));
     }
@@ -74,8 +78,8 @@ ScratchStore::ScratchStore(const char* name)
 
 void ScratchStore::clear()
 {
-    SqliteDb(m_path).exec(QStringLiteral("DELETE FROM Messages; DELETE FROM Users; DELETE FROM BackupArchive; "
-                                         "DELETE FROM BackupArchiveMembers;"));
+    m_db->exec(QStringLiteral("BEGIN; DELETE FROM Messages; DELETE FROM Users; DELETE FROM BackupArchive; "
+                              "DELETE FROM BackupArchiveMembers; COMMIT;"));
 }
 
 } // namespace dw::fuzz

@@ -4,12 +4,14 @@
 
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
+#include "platform/SqliteDb.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace dw::fuzz {
 
@@ -22,16 +24,20 @@ void writeFile(const QString& path, QByteArrayView bytes);
 // Removes every entry of a folder (not the folder itself).
 void emptyFolder(const QString& folder);
 
-// A message store file with the shipped schema in the scratch folder.
+// A message store file with the shipped schema in the scratch folder, with one connection kept open
+// for every input (opening one reads the whole schema, which would cost more than most inputs). It
+// keeps a write-ahead log: its files "-wal" and "-shm" lie beside it.
 class ScratchStore {
 public:
     explicit ScratchStore(const char* name);
     const QString& path() const { return m_path; }
-    // Empties every table, so each input starts from a fresh store.
+    SqliteDb& db() { return *m_db; }
+    // Empties every table in one transaction, so each input starts from a fresh store.
     void clear();
 
 private:
     QString m_path;
+    std::unique_ptr<SqliteDb> m_db;
 };
 
 // Message boxes answer OK (or Yes) without being shown; the text is dropped.

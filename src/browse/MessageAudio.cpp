@@ -4,6 +4,7 @@
 #include "components/MessageParts.h"
 #include "platform/AppContext.h"
 #include "store/ArchiveMemberIndex.h"
+#include "store/MessagePartsIndex.h"
 #include "store/ObjectId.h"
 
 #include <QDir>
@@ -15,7 +16,15 @@ namespace dw {
 
 BackupAudioSource backupAudioSource(const AppContext& ctx)
 {
-    return {ctx.MessageStoreConnectString, ctx.BackupTarPath, ctx.folders().beepFile()};
+    return {ctx.MessageStoreConnectString, ctx.BackupTarPath, ctx.folders().beepFile(), nullptr};
+}
+
+BackupAudioSource withBatchIndex(const BackupAudioSource& source, const QStringList& objectIds)
+{
+    BackupAudioSource batch = source;
+    if (std::shared_ptr<MemberIndex> stored = memberIndexOf(source.storePath))
+        batch.memberIndex = std::make_shared<MessagePartsIndex>(std::move(stored), objectIds);
+    return batch;
 }
 
 QStringList extractMessageParts(const BackupAudioSource& source, const QString& objectId, const QString& folder)
@@ -26,7 +35,7 @@ QStringList extractMessageParts(const BackupAudioSource& source, const QString& 
     archive.setExtractionFolder(folder);
     archive.setOption(1);
     selectMessageMembers(archive, objectId);
-    archive.setMemberIndex(memberIndexOf(source.storePath));
+    archive.setMemberIndex(source.memberIndex ? source.memberIndex : memberIndexOf(source.storePath));
     const int count = archive.extract(source.backupTarPath);
     // Of a damaged backup only a message whose files were all read whole is played or exported.
     if (archive.damage() && damageReachesMessage(*archive.damage(), count))

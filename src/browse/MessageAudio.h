@@ -6,20 +6,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace dw {
 
 struct AppContext;
+class MemberIndex;
 
 struct BackupAudioSource {
     QString storePath;     // the message store (its member index finds the files quickly)
     QString backupTarPath; // the backup the audio is read from
     QString beepPath;      // the separator between two parts
+    // The index the files are found by; none: the store's own, opened for each message. A batch
+    // sets one for all of its messages (withBatchIndex).
+    std::shared_ptr<MemberIndex> memberIndex;
 };
 // The opened backup and its store, and the beep beside the program.
 BackupAudioSource backupAudioSource(const AppContext& ctx);
+
+// The source with one member index for these messages, read from the store once: each message's
+// files are then found without a search of the index.
+BackupAudioSource withBatchIndex(const BackupAudioSource& source, const QStringList& objectIds);
 
 // Extracts the message's files into the folder (made if missing) and returns the paths of its audio
 // parts in join order (MessageParts.h). Empty when the id is too short to pick files or the backup

@@ -2,9 +2,10 @@
 // What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, the store
 // of the backup imported last, their arguments.
 
-#include "platform/RecordSet.h"
 #include "platform/WorkLock.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -20,6 +21,7 @@ namespace dw {
 struct AppContext;
 class Failure;
 class MessageStoreReader;
+class SqliteStatement;
 
 // Everything the commands print goes through printable() or printableLines() (platform/PrintableText.h):
 // a stored value never drives the terminal or splits a row.
@@ -39,16 +41,36 @@ int failToRead(QTextStream& err, const QString& store, const Failure& failure);
 // The fields as one tab-separated line, each with its control characters (tabs and line breaks too) escaped.
 QString tabSeparated(const QStringList& fields);
 
-// One row per record, as tabSeparated() makes it.
-void printRows(RecordSet& rows, QTextStream& out);
+// Prints rows as they are read from the store, one line each, values separated by tabs: flags
+// "true"/"false", date-times "yyyy-MM-dd HH:mm:ss", NULL as nothing. The lines are written in
+// chunks, the last one when the printer goes.
+class RowPrinter {
+public:
+    explicit RowPrinter(QTextStream& out) : m_out(out) {}
+    ~RowPrinter() { flush(); }
+    RowPrinter(const RowPrinter&) = delete;
+    RowPrinter& operator=(const RowPrinter&) = delete;
+    void operator()(const SqliteStatement& row);
+    void flush();
+
+private:
+    QTextStream& m_out;
+    QByteArray m_lines; // printed rows not yet written, UTF-8
+};
+
+// Appends one value (UTF-8) to a row being printed: every printed value goes through here, its
+// control characters (tabs and line breaks too) escaped as printable() shows them.
+void appendValue(QByteArray& line, QByteArrayView utf8);
 
 // The store of the backup imported last, or nothing (with the reason on err): also when that import
 // did not run to its end.
 std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
 
 // Prints the rows read from the store of the backup imported last; returns the exit status.
-int printFromLastStore(const AppContext& ctx, const std::function<RecordSet(MessageStoreReader&)>& read,
-                       QTextStream& out, QTextStream& err);
+// `read` hands each row to the printer it is given.
+int printFromLastStore(const AppContext& ctx,
+                       const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
+                       QTextStream& err);
 
 // A command's arguments as parseCommandArguments (CommandLine.h) read them: "--name VALUE" options,
 // bare "--flag"s and the rest in order.

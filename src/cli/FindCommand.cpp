@@ -5,7 +5,6 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "platform/ErrorReport.h"
-#include "platform/RecordSet.h"
 #include "store/MessageQueries.h"
 
 #include <optional>
@@ -44,8 +43,10 @@ int findCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& out
     if (!store)
         return 1;
     try {
-        RecordSet rows = findMessageRows(*store, criteria);
-        printRows(rows, out);
+        RowPrinter print(out);
+        eachFoundMessage(*store, criteria, std::ref(print));
+        print.flush();
+        out.flush();
         return 0;
     } catch (const Failure& failure) {
         return failToRead(err, *store, failure);

@@ -8,8 +8,9 @@ namespace dw {
 int messagesCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
     const QString address = arguments.rest.first();
-    return printFromLastStore(ctx, [&address](MessageStoreReader& store) { return store.messagesOf(address); },
-                              out, err);
+    return printFromLastStore(
+        ctx, [&address](MessageStoreReader& store, RowPrinter& print) { store.eachMessageOf(address, std::ref(print)); },
+        out, err);
 }
 
 } // namespace dw

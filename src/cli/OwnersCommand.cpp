@@ -7,7 +7,8 @@ namespace dw {
 
 int ownersCommand(AppContext& ctx, const ParsedArguments&, QTextStream& out, QTextStream& err)
 {
-    return printFromLastStore(ctx, [](MessageStoreReader& store) { return store.owners(); }, out, err);
+    return printFromLastStore(
+        ctx, [](MessageStoreReader& store, RowPrinter& print) { store.eachOwner(std::ref(print)); }, out, err);
 }
 
 } // namespace dw

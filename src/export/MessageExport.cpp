@@ -3,6 +3,7 @@
 #include "components/MailDate.h"
 #include "components/MimeMessage.h"
 #include "components/WavJoin.h"
+#include "platform/Folders.h"
 #include "restore/SmtpSubmission.h"
 
 #include <QDir>
@@ -11,13 +12,19 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace dw {
 
 namespace {
 
 const QString CsvName = QStringLiteral("messages.csv");
+// In the export's scratch folder: a message's files, and its parts joined.
+const QString PartsFolder = QStringLiteral("parts");
+const QString CompoundName = QStringLiteral("CompoundMessageOutput.wav");
 
 // Letters, digits, "+" and "-" stay; anything else a file name could trip over becomes "_".
 QString nameSafe(const QString& text)
@@ -78,12 +85,12 @@ std::vector<Planned> plan(const std::vector<StoredMessage>& messages)
 
 // The message's audio as a restore sends it: its only part unchanged, or its parts joined into
 // "CompoundMessageOutput.wav" (the restore's name for it). Empty when the backup holds none of its files.
-QString messageAudio(const BackupAudioSource& source, const StoredMessage& m, const QString& scratch)
+QString messageAudio(const BackupAudioSource& source, const StoredMessage& m, const QDir& scratch)
 {
-    const QStringList parts = extractMessageParts(source, m.MessageObjectID, QDir(scratch).filePath(QStringLiteral("parts")));
+    const QStringList parts = extractMessageParts(source, m.MessageObjectID, scratch.filePath(PartsFolder));
     if (parts.size() <= 1)
         return parts.value(0);
-    const QString compound = QDir(scratch).filePath(QStringLiteral("CompoundMessageOutput.wav"));
+    const QString compound = scratch.filePath(CompoundName);
     joinWavFiles(joinInputs(source, parts), QFile::encodeName(compound).toStdString());
     return compound;
 }
@@ -98,6 +105,20 @@ void writeNewFile(const QString& path, const QByteArray& bytes)
         file.remove();
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, reason).toStdString());
     }
+}
+
+// The scratch file under a new name in the folder (never one that is taken): a second name for the
+// same file where both are on one file system, so its bytes are written once; a copy elsewhere.
+void placeNewFile(const QString& scratchFile, const QString& path)
+{
+    if (::link(QFile::encodeName(scratchFile).constData(), QFile::encodeName(path).constData()) == 0)
+        return;
+    if (errno == EEXIST)
+        throw std::runtime_error(QStringLiteral("cannot create %1: it already exists").arg(path).toStdString());
+    QFile file(scratchFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("cannot read %1").arg(scratchFile).toStdString());
+    writeNewFile(path, file.readAll());
 }
 
 // What the restore would submit to the owner's own mailbox, for a mail program: the Date in the
@@ -174,6 +195,14 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
                            QStringLiteral("Subject"), QStringLiteral("Read"), QStringLiteral("Urgent"),
                            QStringLiteral("Private"), QStringLiteral("Secure"), QStringLiteral("MessageObjectID"),
                            QStringLiteral("WAV File"), QStringLiteral("EML File")});
+    // The messages' files are found through one index for the whole export, and pass one message at
+    // a time through one scratch folder.
+    QStringList objectIds;
+    for (const Planned& p : planned)
+        objectIds << p.message->MessageObjectID;
+    const BackupAudioSource batch = withBatchIndex(source, objectIds);
+    QTemporaryDir scratchFolder;
+    const QDir scratch(scratchFolder.path());
     int done = 0;
     for (const Planned& p : planned) {
         const StoredMessage& m = *p.message;
@@ -181,18 +210,14 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
         QString wavCell;
         QString emlCell;
         try {
-            QTemporaryDir scratch;
-            if (!scratch.isValid())
-                throw std::runtime_error("cannot make a temporary folder: " + scratch.errorString().toStdString());
-            const QString audio = messageAudio(source, m, scratch.path());
+            if (!scratchFolder.isValid())
+                throw std::runtime_error("cannot make a temporary folder: " + scratchFolder.errorString().toStdString());
+            const QString audio = messageAudio(batch, m, scratch);
             if (audio.isEmpty()) {
                 outcome.withoutAudio << m.MessageObjectID;
             } else {
                 const QString wavName = p.stem + QStringLiteral(".wav");
-                QFile audioFile(audio);
-                if (!audioFile.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(QStringLiteral("cannot read %1").arg(audio).toStdString());
-                writeNewFile(folder.filePath(wavName), audioFile.readAll());
+                placeNewFile(audio, folder.filePath(wavName));
                 outcome.files << wavName;
                 wavCell = wavName;
                 ++outcome.exported;
@@ -207,6 +232,11 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
             const QString reason = QString::fromStdString(e.what());
             outcome.failed.push_back({m.MessageObjectID, reason});
             (wavCell.isEmpty() ? wavCell : emlCell) = QStringLiteral("not written: ") + reason;
+        }
+        // The message's files go, the folders stay for the next one.
+        if (scratchFolder.isValid()) {
+            PrepareFolder(scratch.filePath(PartsFolder), true);
+            QFile::remove(scratch.filePath(CompoundName));
         }
         const QDateTime local(m.ArrivalTime.date(), m.ArrivalTime.time(), options.zone);
         csv += csvLine({m.ToAddress, m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),

@@ -12,6 +12,7 @@ namespace dw {
 namespace {
 
 constexpr qsizetype ReadBlock = 1 << 20;
+constexpr qsizetype SmallestBlock = 1 << 12;
 constexpr int ProgressEvery = 40;
 constexpr int MessageField = 11;
 // A real header block is a few KB. A field without an empty line (garbage, or a message without a
@@ -153,8 +154,10 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
                 scanFrom -= recordStart;
                 recordStart = 0;
             }
-            buffer.ensure(used + ReadBlock);
-            const qint64 got = dump.read(buffer.data() + used, ReadBlock);
+            // A dump of known size smaller than a block gets a buffer of its own size.
+            const qsizetype block = total > 0 ? qsizetype(qBound<qint64>(SmallestBlock, total - done, ReadBlock)) : ReadBlock;
+            buffer.ensure(used + block);
+            const qint64 got = dump.read(buffer.data() + used, block);
             if (got < 0)
                 return recordCount; // a read error: never read on, and the record it cut short is no record
             if (got == 0)

@@ -276,6 +276,14 @@ RecordSet SqliteDb::query(const QString& sql, const QVariantList& params)
     return RecordSet(std::move(fields), std::move(rows));
 }
 
+void SqliteDb::eachRow(const QString& sql, const QVariantList& params,
+                       const std::function<void(const SqliteStatement&)>& row)
+{
+    SqliteStatement statement = prepare(sql);
+    for (bool more = statement.first(params); more; more = statement.next())
+        row(statement);
+}
+
 void SqliteDb::run(const QString& sql, const QVariantList& params)
 {
     prepare(sql).run(params);
@@ -286,7 +294,6 @@ SqliteStatement::SqliteStatement(const SqliteDb& db, sqlite3_stmt* statement) : 
 void SqliteStatement::bind(const QVariantList& params)
 {
     sqlite3_reset(m_statement.get());
-    m_types.clear();
     sqlite3_clear_bindings(m_statement.get());
     for (int i = 0; i < params.size(); ++i)
         bindValue(*m_db, m_statement.get(), i + 1, params[i]);
@@ -339,12 +346,38 @@ QVariant SqliteStatement::storedValue(int i) const
     return readColumn(m_statement.get(), i, AdoType::VarWChar);
 }
 
-QVariant SqliteStatement::column(int i) const
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement.get());
+}
+
+SqliteStatement::Stored SqliteStatement::stored(int i) const
+{
+    switch (sqlite3_column_type(m_statement.get(), i)) {
+    case SQLITE_NULL:
+        return Stored::Null;
+    case SQLITE_INTEGER:
+        return Stored::Integer;
+    case SQLITE_FLOAT:
+        return Stored::Real;
+    case SQLITE_BLOB:
+        return Stored::Blob;
+    default:
+        return Stored::Text;
+    }
+}
+
+int SqliteStatement::columnType(int i) const
 {
     if (m_types.isEmpty())
-        for (int c = 0; c < sqlite3_column_count(m_statement.get()); ++c)
+        for (int c = 0; c < columnCount(); ++c)
             m_types.append(typeOfColumn(m_statement.get(), c));
-    return readColumn(m_statement.get(), i, m_types.value(i, AdoType::VarWChar));
+    return m_types.value(i, AdoType::VarWChar);
+}
+
+QVariant SqliteStatement::column(int i) const
+{
+    return readColumn(m_statement.get(), i, columnType(i));
 }
 
 } // namespace dw

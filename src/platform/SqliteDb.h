@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     void exec(const QString& sql);
     // Runs one statement with "?" parameters and returns its rows as a record set.
     RecordSet query(const QString& sql, const QVariantList& params = {});
+    // Runs one statement with "?" parameters and hands each row to `row` as it is read, so no more
+    // than one row is held however many there are.
+    void eachRow(const QString& sql, const QVariantList& params, const std::function<void(const SqliteStatement&)>& row);
     // Runs one statement with "?" parameters that returns no rows.
     void run(const QString& sql, const QVariantList& params = {});
     // A statement kept prepared for repeated use (the import's inserts).
@@ -63,6 +67,12 @@ public:
     // Steps a read started by first() to its next row; false (and reset) after the last one.
     bool next();
     QVariant column(int i) const;
+    int columnCount() const;
+    // How the value of the current row is stored.
+    enum class Stored { Null, Integer, Real, Text, Blob };
+    Stored stored(int i) const;
+    // The type code (AdoType) column() reads the column as, decided by its declared type.
+    int columnType(int i) const;
     // An integer column (a row id) without the detour through QVariant.
     qint64 integer(int i) const;
     // The value as stored: text as text (dates too), integers as numbers, without the conversions
@@ -80,7 +90,8 @@ private:
     };
     const SqliteDb* m_db;
     std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
-    // Each column's type code, taken from the first row read (as query() does).
+    // Each column's type code, from its declared type (a column without one: from how the first
+    // row read stores it, as query() does), kept for every later use of the statement.
     mutable QVector<int> m_types;
 };
 

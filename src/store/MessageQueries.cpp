@@ -5,6 +5,7 @@
 #include "platform/TextFolding.h"
 #include "store/MessageSearch.h"
 #include "store/StoreSchema.h"
+#include "store/Transaction.h"
 
 namespace dw {
 
@@ -18,6 +19,9 @@ std::vector<StoredMessage> allRows(RecordSet rows)
         messages.push_back(storedMessageAt(rows));
     return messages;
 }
+
+// A found message's columns: its owner first, then every Messages column.
+const QString FoundColumns = QStringLiteral("SELECT Messages.ToAddress AS Owner, Messages.* ");
 
 } // namespace
 
@@ -82,9 +86,26 @@ RecordSet findMessageRows(const QString& storePath, const MessageCriteria& crite
     SqliteDb db(storePath);
     prepareMessageStore(db, storePath);
     // In the order of the search.
-    return db.query(QStringLiteral("SELECT Messages.ToAddress AS Owner, Messages.* FROM json_each(?) AS hit "
-                                   "JOIN Messages ON Messages.rowid = hit.value ORDER BY hit.key"),
+    return db.query(FoundColumns + QStringLiteral("FROM json_each(?) AS hit JOIN Messages ON Messages.rowid = hit.value "
+                                                  "ORDER BY hit.key"),
                     {jsonListParameter(searchMessageIds(db, criteria))});
+}
+
+void eachFoundMessage(const QString& storePath, const MessageCriteria& criteria,
+                      const std::function<void(const SqliteStatement&)>& row)
+{
+    SqliteDb db(storePath);
+    prepareMessageStore(db, storePath);
+    // One look-up by row id each, in the order of the search: nothing is sorted or held. One read
+    // transaction for all of them, so the store is locked once, not at every look-up.
+    Transaction reading(db);
+    SqliteStatement message = db.prepare(FoundColumns + QStringLiteral("FROM Messages WHERE rowid = ?"));
+    for (const qint64 id : searchMessageIds(db, criteria))
+        if (message.first({id})) {
+            row(message);
+            message.reset();
+        }
+    reading.commit();
 }
 
 } // namespace dw

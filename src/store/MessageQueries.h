@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace dw {
 
 class RecordSet;
+class SqliteStatement;
 
 // The Messages row at the current record of rows read with "SELECT * FROM Messages".
 StoredMessage storedMessageAt(const RecordSet& rows);
@@ -29,5 +31,8 @@ QDate newestArrivalDay(const QString& storePath, const QString& ownerAddress = {
 // address (column "Owner") first, then every Messages column. Throws Failure when the store cannot
 // be read.
 RecordSet findMessageRows(const QString& storePath, const MessageCriteria& criteria);
+// The same rows handed to `row` one at a time as they are read.
+void eachFoundMessage(const QString& storePath, const MessageCriteria& criteria,
+                      const std::function<void(const SqliteStatement&)>& row);
 
 } // namespace dw

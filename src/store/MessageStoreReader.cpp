@@ -12,14 +12,30 @@ MessageStoreReader::MessageStoreReader(const QString& storePath) : m_db(storePat
     prepareMessageStore(m_db, storePath);
 }
 
+namespace {
+
+const QString Owners = QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users");
+
+} // namespace
+
 RecordSet MessageStoreReader::owners()
 {
-    return m_db.query(QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users"));
+    return m_db.query(Owners);
 }
 
 RecordSet MessageStoreReader::messagesOf(const QString& ownerAddress)
 {
     return m_db.query(ownerMessagesQuery(QStringLiteral("MessageSearch.MessageRowId")), {foldCase(ownerAddress)});
+}
+
+void MessageStoreReader::eachOwner(const std::function<void(const SqliteStatement&)>& row)
+{
+    m_db.eachRow(Owners, {}, row);
+}
+
+void MessageStoreReader::eachMessageOf(const QString& ownerAddress, const std::function<void(const SqliteStatement&)>& row)
+{
+    m_db.eachRow(ownerMessagesQuery(QStringLiteral("MessageSearch.MessageRowId")), {foldCase(ownerAddress)}, row);
 }
 
 double MessageStoreReader::messageCount()

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace dw {
@@ -21,6 +22,9 @@ public:
     // Every column of the owner's messages, in the store's own order. Addresses compare without
     // regard to letter case (after Unicode case folding), as owners are told apart.
     RecordSet messagesOf(const QString& ownerAddress);
+    // The rows of owners() and messagesOf(), handed to `row` one at a time as they are read.
+    void eachOwner(const std::function<void(const SqliteStatement&)>& row);
+    void eachMessageOf(const QString& ownerAddress, const std::function<void(const SqliteStatement&)>& row);
     // The number of Messages rows the store holds (committed ones only).
     double messageCount();
     // The stored row of the message with this object id (the first, should the id repeat); nothing

@@ -244,3 +244,32 @@ TEST(CommandLine, ADamagedBackupIsImportedAsFarAsItGoesWithAWarningAndItsOwnStat
     // The import ran to its end: the store is whole as far as the backup could be read.
     EXPECT_EQ(run(t, {"owners"}).status, 0);
 }
+
+TEST(CommandLine, ListsPrintStoredTimesAsTheStoreReadsThem)
+{
+    application();
+    TestContext t;
+    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar", threeMessages())}).status, 0);
+    const QString store = t.appFolder() + "/MessageMDBs/week12.tar.MDB";
+    // The store's own form is printed as it stands; any other text goes through the date reading,
+    // and is printed in the store's form when it is a date, as it stands when it is not.
+    const QStringList stored{"", "not a date", "2026-03-07T09:38:50", "2026-03-07 09:38:50.250", "2026-03-07T09:38",
+                             "2026-02-30 10:00:00", "2026-03-07 24:00:00", "2026-03-07 9:38:50", "2026-03-07 09:38:50"};
+    for (const QString& text : stored) {
+        SCOPED_TRACE(text.toStdString());
+        SqliteDb(store).run("UPDATE Messages SET ArrivalTime = ? WHERE MessageObjectID = '0000000002BBBB'",
+                            {text.isEmpty() ? QVariant() : QVariant(text)});
+        const QDateTime read = QDateTime::fromString(text, Qt::ISODate);
+        const QString expected = read.isValid() ? read.toString("yyyy-MM-dd HH:mm:ss") : text;
+        const CliRun listed = run(t, {"messages", "bob@corp.example"});
+        ASSERT_EQ(listed.status, 0);
+        const QStringList fields = listed.out.split('\n').value(0).split('\t');
+        ASSERT_EQ(fields.size(), 14) << listed.out.toStdString();
+        EXPECT_EQ(fields[6], expected);
+        EXPECT_TRUE(fields[10] == "true" || fields[10] == "false") << fields[10].toStdString(); // a flag as a flag
+    }
+    // find prints the same row behind the owner's address.
+    const CliRun found = run(t, {"find", "--subject", "Second"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "bob@corp.example\t" + run(t, {"messages", "bob@corp.example"}).out);
+}
