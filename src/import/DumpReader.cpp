@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace dw {
@@ -25,6 +24,12 @@ bool isEscaped(const char* data, qsizetype start, qsizetype pos)
     while (pos - run > start && data[pos - run - 1] == '\\')
         ++run;
     return run % 2 == 1;
+}
+
+// Whether the line feed at pos is an escaped line break of the data: "\" LF, or "\" CR LF.
+bool isEscapedLineBreak(const char* data, qsizetype start, qsizetype pos)
+{
+    return isEscaped(data, start, pos) || (pos > start && data[pos - 1] == '\r' && isEscaped(data, start, pos - 1));
 }
 
 // Whether the decoded text so far ends with an empty line (the end of the header block).
@@ -96,11 +101,16 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
         i = next;
         if (i >= size || data[i] == '|' || written >= MaxHeaderBlock)
             break;
-        // A backslash: the next byte is data; a lone backslash at the end stays as it is.
-        const char escaped = (i + 1 < size) ? data[i + 1] : '\\';
-        out[written++] = escaped;
-        i += 2;
-        if (escaped == '\n' && endsHeaderBlock(out, written))
+        // A backslash: the next byte is data; a lone backslash at the end stays as it is. Before a CR
+        // LF line end it keeps one line break, the CR going with the line end.
+        if (i + 2 < size && data[i + 1] == '\r' && data[i + 2] == '\n') {
+            out[written++] = '\n';
+            i += 3;
+        } else {
+            out[written++] = (i + 1 < size) ? data[i + 1] : '\\';
+            i += 2;
+        }
+        if (out[written - 1] == '\n' && endsHeaderBlock(out, written))
             headerDone = true;
         if (headerDone && written > 10)
             break;
@@ -110,20 +120,24 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
     return sink(QByteArrayView(out, written));
 }
 
-int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress, bool cutShort)
-{
-    const qint64 total = dump.isSequential() ? 0 : dump.size();
+// buffer[recordStart, used) holds the record being read; lines are searched from scanFrom.
+struct DumpRecordReader::State {
+    State(MessageSink s, DumpProgress* p, qint64 t) : sink(std::move(s)), progress(p), total(t) {}
+
+    MessageSink sink;
+    DumpProgress* progress;
+    qint64 total;
     qint64 done = 0;
     int recordCount = 0;
     int progressCount = 0;
-
-    // buffer[recordStart, used) holds the record being read; lines are searched from scanFrom.
+    bool stopped = false;
     GrowingBuffer buffer;
     qsizetype recordStart = 0;
     qsizetype scanFrom = 0;
     qsizetype used = 0;
 
-    const auto completeRecord = [&](qsizetype end) {
+    bool completeRecord(qsizetype end)
+    {
         ++recordCount;
         if (++progressCount >= ProgressEvery) {
             progressCount = 0;
@@ -131,56 +145,103 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
                 progress->recordsProcessed(recordCount);
         }
         return ProcessBodyPartRecord(std::span<char>(buffer.data() + recordStart, size_t(end - recordStart)), sink);
-    };
+    }
 
-    try {
-        for (;;) {
-            // Keep only the open record, then read the next block behind it.
-            if (recordStart > 0) {
-                std::memmove(buffer.data(), buffer.data() + recordStart, size_t(used - recordStart));
-                used -= recordStart;
-                scanFrom -= recordStart;
-                recordStart = 0;
-            }
-            buffer.ensure(used + ReadBlock);
-            const qint64 got = dump.read(buffer.data() + used, ReadBlock);
-            if (got < 0)
-                return recordCount; // a read error: never read on, and the record it cut short is no record
-            if (got == 0)
-                break; // end of the dump
-            used += got;
-            done += got;
-            if (progress)
-                progress->bytesRead(done, total);
-
-            const char* data = buffer.data();
-            while (scanFrom < used) {
-                const void* found = std::memchr(data + scanFrom, '\n', size_t(used - scanFrom));
-                if (!found) {
-                    scanFrom = used;
-                    break;
-                }
-                const qsizetype lineFeed = static_cast<const char*>(found) - data;
-                scanFrom = lineFeed + 1;
-                if (isEscaped(data, recordStart, lineFeed))
-                    continue; // the line break belongs to the data
-                qsizetype end = lineFeed;
-                if (end > recordStart && data[end - 1] == '\r')
-                    --end;
-                if (!completeRecord(end))
-                    return recordCount;
-                recordStart = lineFeed + 1;
-            }
+    // Room for `more` bytes behind the open record, which moves to the front only when the buffer is
+    // full: a long record is not moved again for every block.
+    void makeRoom(qsizetype more)
+    {
+        if (used + more <= buffer.size())
+            return;
+        if (recordStart > 0) {
+            std::memmove(buffer.data(), buffer.data() + recordStart, size_t(used - recordStart));
+            used -= recordStart;
+            scanFrom -= recordStart;
+            recordStart = 0;
         }
-        // A last line without a line feed is a record of its own, unless it leaves the record open or
-        // the dump was cut inside it.
-        if (!cutShort && used > recordStart && buffer.data()[used - 1] != '\n'
-            && !isEscaped(buffer.data(), recordStart, used))
-            completeRecord(used);
+        buffer.ensure(used + qMax(more, ReadBlock));
+    }
+
+    // Completes every record whose line end is in the buffer; false when the sink asked to stop.
+    bool scanLines()
+    {
+        const char* data = buffer.data();
+        while (scanFrom < used) {
+            const void* found = std::memchr(data + scanFrom, '\n', size_t(used - scanFrom));
+            if (!found) {
+                scanFrom = used;
+                break;
+            }
+            const qsizetype lineFeed = static_cast<const char*>(found) - data;
+            scanFrom = lineFeed + 1;
+            if (isEscapedLineBreak(data, recordStart, lineFeed))
+                continue; // the line break belongs to the data
+            qsizetype end = lineFeed;
+            if (end > recordStart && data[end - 1] == '\r')
+                --end;
+            if (!completeRecord(end))
+                return false;
+            recordStart = lineFeed + 1;
+        }
+        return true;
+    }
+};
+
+DumpRecordReader::DumpRecordReader(MessageSink sink, DumpProgress* progress, qint64 totalBytes)
+    : m(std::make_unique<State>(std::move(sink), progress, totalBytes))
+{
+}
+
+DumpRecordReader::~DumpRecordReader() = default;
+
+int DumpRecordReader::recordCount() const
+{
+    return m->recordCount;
+}
+
+bool DumpRecordReader::feed(QByteArrayView bytes)
+{
+    if (m->stopped)
+        return false;
+    try {
+        m->makeRoom(bytes.size());
+        std::memcpy(m->buffer.data() + m->used, bytes.data(), size_t(bytes.size()));
+        m->used += bytes.size();
+        m->done += bytes.size();
+        if (m->progress)
+            m->progress->bytesRead(m->done, m->total);
+        m->stopped = !m->scanLines();
     } catch (const std::bad_alloc&) {
         // A record larger than memory: keep what was read before it.
+        m->stopped = true;
     }
-    return recordCount;
+    return !m->stopped;
+}
+
+int DumpRecordReader::finish(bool cutShort)
+{
+    // A last line without a line feed is a record of its own, unless it leaves the record open or
+    // the dump was cut inside it.
+    if (!m->stopped && !cutShort && m->used > m->recordStart && m->buffer.data()[m->used - 1] != '\n'
+        && !isEscaped(m->buffer.data(), m->recordStart, m->used))
+        m->completeRecord(m->used);
+    m->stopped = true;
+    return m->recordCount;
+}
+
+int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress, bool cutShort)
+{
+    DumpRecordReader reader(sink, progress, dump.isSequential() ? 0 : dump.size());
+    QByteArray block(ReadBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = dump.read(block.data(), block.size());
+        if (got < 0)
+            return reader.recordCount(); // a read error: never read on, and the record it cut short is no record
+        if (got == 0)
+            return reader.finish(cutShort);
+        if (!reader.feed(QByteArrayView(block.constData(), got)))
+            return reader.recordCount();
+    }
 }
 
 } // namespace dw

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QString>
 #include <QStringList>
@@ -50,8 +51,9 @@ QList<StoredMessage> storedMessagesWithIds(const QString& storePath, const QStri
 
 // Appends rows to a store inside transactions of a batch of rows each, so the import is fast and a
 // failure never leaves a half-written row: whatever was added before it is committed by
-// commit() or the destructor, unless SQLite itself dropped the open batch (a full disk). Throws
-// Failure when the store cannot be opened or written.
+// commit() or the destructor, unless SQLite itself dropped the open batch (a full disk). The batches
+// reach the disk at the latest with the one that marks the import complete. Throws Failure when the
+// store cannot be opened or written.
 class MessageStoreWriter {
 public:
     explicit MessageStoreWriter(const QString& storePath);
@@ -65,19 +67,28 @@ public:
     void addMessage(const StoredMessage& message);
     // Ends the current batch; the next row starts a new one.
     void commit();
-    // Ends the import: the summary's counts go in with the last batch, and from then on the store
-    // counts as holding its whole backup.
+    // Ends the import: the summary's counts go in right after the last batch, and from then on the
+    // store counts as holding its whole backup.
     void markImportComplete(double totalMessages, int recordCount);
+    // Takes back every owner and message of the store (an import whose backup could not be extracted
+    // after all), in one transaction.
+    void removeAll();
 
 private:
     void beginIfNeeded();
+    void fillSearchTable();
 
     SqliteDb m_db;
     SqliteStatement m_findUser;
     SqliteStatement m_addUser;
     SqliteStatement m_addMessage;
     std::optional<Transaction> m_batch;
+    qint64 m_searchedUpTo = 0; // the row id of Messages up to which the search table is filled
+    qint64 m_lastMessage = 0;
     int m_rowsInBatch = 0;
+    // Owners known to be in the store (addresses folded as the store compares them): most messages
+    // of an import go to an owner met before.
+    QSet<QString> m_knownOwners;
 };
 
 } // namespace dw

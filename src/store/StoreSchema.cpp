@@ -36,10 +36,6 @@ CREATE VIEW MessageSearchRows AS
     SELECT MessageOwners.OwnerId, coalesce(unixepoch(ArrivalTime), 0) AS Arrival, Messages.rowid AS MessageRowId,
            dw_search_fields(CallerANI, FromAddress, FromDisplayName, Subject) AS Fields
     FROM Messages JOIN MessageOwners ON MessageOwners.OwnerKey = dw_fold_case(Messages.ToAddress);
-CREATE TRIGGER MessageSearchAdd AFTER INSERT ON Messages BEGIN
-    INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
-    INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId = NEW.rowid;
-END;
 CREATE TRIGGER MessageSearchRemove AFTER DELETE ON Messages BEGIN
     DELETE FROM MessageSearch WHERE OwnerId = (SELECT OwnerId FROM MessageOwners WHERE OwnerKey = dw_fold_case(OLD.ToAddress))
                                 AND MessageRowId = OLD.rowid;
@@ -50,11 +46,35 @@ CREATE TRIGGER MessageSearchChange AFTER UPDATE ON Messages BEGIN
     INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
     INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId = NEW.rowid;
 END;
-INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) FROM Messages;
-INSERT INTO MessageSearch SELECT * FROM MessageSearchRows;
+)sql";
+
+// Keeps the search table up to date as messages are added one by one.
+const char* const SearchAddTrigger = R"sql(
+CREATE TRIGGER IF NOT EXISTS MessageSearchAdd AFTER INSERT ON Messages BEGIN
+    INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
+    INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId = NEW.rowid;
+END;
 )sql";
 
 } // namespace
+
+void setSearchTriggerAside(SqliteDb& db)
+{
+    db.exec(QStringLiteral("DROP TRIGGER IF EXISTS MessageSearchAdd"));
+}
+
+void addToSearchTable(SqliteDb& db, qint64 afterRowId)
+{
+    db.run(QStringLiteral("INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) FROM Messages "
+                          "WHERE rowid > ?"),
+           {afterRowId});
+    db.run(QStringLiteral("INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId > ?"), {afterRowId});
+}
+
+void restoreSearchTrigger(SqliteDb& db)
+{
+    db.exec(QString::fromLatin1(SearchAddTrigger));
+}
 
 void prepareMessageStore(SqliteDb& db, const QString& storePath)
 {
@@ -72,6 +92,8 @@ void prepareMessageStore(SqliteDb& db, const QString& storePath)
     if (check() == MessageStoreVersion)
         return;
     db.exec(QString::fromLatin1(SearchTables));
+    addToSearchTable(db, 0);
+    restoreSearchTrigger(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));
     upgrade.commit();
 }

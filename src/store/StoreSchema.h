@@ -4,18 +4,31 @@
 //   1  Messages, Users (owners), BackupArchive and BackupArchiveMembers (the member index), and
 //      ImportCompleted (a row once the import ran to its end; stores made before it lack the table).
 //   2  adds MessageOwners and MessageSearch: every message's owner and searched fields, folded as they are
-//      compared (platform/TextFolding.h), kept by triggers on Messages. The program adds it to a store
-//      of an older version when it opens the store, from the messages already there.
+//      compared (platform/TextFolding.h), kept by triggers on Messages (the import's batches fill them
+//      with one statement instead, see below). The program adds it to a store of an older version
+//      when it opens the store, from the messages already there.
+// The member list BackupArchiveMembers of new stores is a plain table; older ones have a full-text
+// table of the same name and columns, and the program reads either.
 // Stores made before the version was recorded (user_version 0) hold the same tables as version 1
 // (their address indexes may fold ASCII letters only; lookups name their collation, so both serve).
 
 #include <QString>
+#include <QtGlobal>
 
 namespace dw {
 
 class SqliteDb;
 
 inline constexpr int MessageStoreVersion = 2;
+
+// The import fills the search table a hundred rows at a time rather than row by row (one statement
+// does what the row trigger does for each row): inside a batch's transaction the trigger
+// MessageSearchAdd is set aside, and before the commit it is back, so every committed state of the
+// store has it.
+void setSearchTriggerAside(SqliteDb& db);
+void restoreSearchTrigger(SqliteDb& db);
+// Adds the messages after that row id to MessageOwners and MessageSearch.
+void addToSearchTable(SqliteDb& db, qint64 afterRowId);
 
 // Brings a store of an older version up to this one. Throws Failure when the store was made by a
 // newer program, whose tables this one may misread, or cannot be changed.
