@@ -15,9 +15,6 @@ namespace dw {
 
 namespace {
 
-// Rows per transaction: large enough that commits cost nothing next to parsing, small enough that a
-// batch is never a noticeable amount of work.
-constexpr int BatchRows = 1000;
 // The search table is filled every this many rows: when the disk is full, these are what is lost.
 constexpr int SearchRows = 100;
 
@@ -100,8 +97,10 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
     prepareMessageStore(m_db, storePath);
     // A batch is as whole as ever when the program dies (the journal takes it back), but its commit
     // does not wait for the disk: only a store whose import ran to its end counts, and its last
-    // batch waits for all of them (markImportComplete).
-    m_db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    // transaction waits for all before it (markImportComplete). The pages an import keeps changing
+    // (the indexes) stay in memory until the commit, and so does what each statement keeps to undo
+    // itself (a temporary file would take every page an insert touches).
+    m_db.exec(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY"));
 }
 
 MessageStoreWriter::~MessageStoreWriter()
@@ -167,8 +166,6 @@ void MessageStoreWriter::addMessage(const StoredMessage& m)
     m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
     if (++m_rowsInBatch % SearchRows == 0)
         fillSearchTable();
-    if (m_rowsInBatch >= BatchRows)
-        commit();
 }
 
 void MessageStoreWriter::commit()

@@ -49,11 +49,11 @@ QList<StoredMessage> storedMessagesOfOwner(const QString& storePath, const QStri
 // The messages with these object ids, each once, in arrival order; ids the store lacks are left out.
 QList<StoredMessage> storedMessagesWithIds(const QString& storePath, const QStringList& objectIds);
 
-// Appends rows to a store inside transactions of a batch of rows each, so the import is fast and a
-// failure never leaves a half-written row: whatever was added before it is committed by
-// commit() or the destructor, unless SQLite itself dropped the open batch (a full disk). The batches
-// reach the disk at the latest with the one that marks the import complete. Throws Failure when the
-// store cannot be opened or written.
+// Appends rows to a store in one transaction (a batch) until commit(), so the import is fast and a
+// failure never leaves a half-written row: whatever was added before it is committed by commit() or
+// the destructor, unless SQLite itself dropped the open batch (a full disk). A batch reaches the disk
+// at the latest with the one that marks the import complete. Throws Failure when the store cannot be
+// opened or written.
 class MessageStoreWriter {
 public:
     explicit MessageStoreWriter(const QString& storePath);
@@ -65,7 +65,7 @@ public:
     bool hasUser(const QString& smtpAddress);
     void addUser(const QString& alias, const QString& smtpAddress, const QString& displayName);
     void addMessage(const StoredMessage& message);
-    // Ends the current batch; the next row starts a new one.
+    // Ends the current batch (all rows added since the last commit); the next row starts a new one.
     void commit();
     // Ends the import: the summary's counts go in right after the last batch, and from then on the
     // store counts as holding its whole backup.
