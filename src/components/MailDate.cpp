@@ -155,7 +155,7 @@ int digitsAt(QByteArrayView text, qsizetype at, qsizetype count)
 std::optional<QDateTime> standardForm(QByteArrayView value)
 {
     static const char* const Days[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
-    const qsizetype dayDigits = value.size() - 30;
+    const qsizetype dayDigits = value.size() - 29;
     if ((dayDigits != 1 && dayDigits != 2) || value[3] != ',' || value[4] != ' ')
         return std::nullopt;
     const QByteArray dayName = value.first(3).toByteArray().toLower();
