@@ -177,21 +177,6 @@ QString HeaderFields::rawHeader(const char* name) const
     return QString::fromLatin1(raw(name));
 }
 
-QString HeaderFields::fromAddress() const
-{
-    return m_fromAddress;
-}
-
-QString HeaderFields::fromName() const
-{
-    return m_fromName;
-}
-
-QString HeaderFields::subject() const
-{
-    return header("Subject");
-}
-
 QDateTime HeaderFields::dateUtc() const
 {
     return parseMailDate(raw("Date"));

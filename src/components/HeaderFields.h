@@ -23,9 +23,9 @@ public:
     // The same answers as EmailMessage's getters of the same names.
     QString header(const char* name) const;
     QString rawHeader(const char* name) const;
-    QString fromAddress() const;
-    QString fromName() const;
-    QString subject() const;
+    QString fromAddress() const { return m_fromAddress; }
+    QString fromName() const { return m_fromName; }
+    QString subject() const { return header("Subject"); }
     QDateTime dateUtc() const;
 
 private:
