@@ -95,6 +95,7 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
 {
     // The search table's triggers are in place before the first message goes in.
     prepareMessageStore(m_db, storePath);
+    m_searchFill.emplace(m_db);
     // A batch is as whole as ever when the program dies (the journal takes it back), but its commit
     // does not wait for the disk: only a store whose import ran to its end counts, and its last
     // transaction waits for all before it (markImportComplete). The pages an import keeps changing
@@ -127,7 +128,7 @@ void MessageStoreWriter::fillSearchTable()
     if (m_lastMessage == m_searchedUpTo)
         return;
     try {
-        addToSearchTable(m_db, m_searchedUpTo);
+        m_searchFill->addAfter(m_searchedUpTo);
     } catch (const Failure&) {
         // A message is never kept without its searched fields.
         if (m_batch->active())

@@ -5,6 +5,7 @@
 
 #include "platform/AppContext.h"
 #include "platform/SqliteDb.h"
+#include "store/StoreSchema.h"
 #include "store/Transaction.h"
 
 #include <QDateTime>
@@ -82,6 +83,7 @@ private:
     SqliteStatement m_findUser;
     SqliteStatement m_addUser;
     SqliteStatement m_addMessage;
+    std::optional<SearchTableFill> m_searchFill; // once the store has its search tables
     std::optional<Transaction> m_batch;
     qint64 m_searchedUpTo = 0; // the row id of Messages up to which the search table is filled
     qint64 m_lastMessage = 0;

@@ -63,12 +63,17 @@ void setSearchTriggerAside(SqliteDb& db)
     db.exec(QStringLiteral("DROP TRIGGER IF EXISTS MessageSearchAdd"));
 }
 
-void addToSearchTable(SqliteDb& db, qint64 afterRowId)
+SearchTableFill::SearchTableFill(SqliteDb& db)
+    : m_owners(db.prepare(QStringLiteral("INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) "
+                                         "FROM Messages WHERE rowid > ?"))),
+      m_rows(db.prepare(QStringLiteral("INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId > ?")))
 {
-    db.run(QStringLiteral("INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) FROM Messages "
-                          "WHERE rowid > ?"),
-           {afterRowId});
-    db.run(QStringLiteral("INSERT INTO MessageSearch SELECT * FROM MessageSearchRows WHERE MessageRowId > ?"), {afterRowId});
+}
+
+void SearchTableFill::addAfter(qint64 rowId)
+{
+    m_owners.run({rowId});
+    m_rows.run({rowId});
 }
 
 void restoreSearchTrigger(SqliteDb& db)
@@ -92,7 +97,7 @@ void prepareMessageStore(SqliteDb& db, const QString& storePath)
     if (check() == MessageStoreVersion)
         return;
     db.exec(QString::fromLatin1(SearchTables));
-    addToSearchTable(db, 0);
+    SearchTableFill(db).addAfter(0);
     restoreSearchTrigger(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));
     upgrade.commit();

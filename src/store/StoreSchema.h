@@ -12,12 +12,13 @@
 // Stores made before the version was recorded (user_version 0) hold the same tables as version 1
 // (their address indexes may fold ASCII letters only; lookups name their collation, so both serve).
 
+#include "platform/SqliteDb.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace dw {
 
-class SqliteDb;
 
 inline constexpr int MessageStoreVersion = 2;
 
@@ -27,8 +28,18 @@ inline constexpr int MessageStoreVersion = 2;
 // store has it.
 void setSearchTriggerAside(SqliteDb& db);
 void restoreSearchTrigger(SqliteDb& db);
-// Adds the messages after that row id to MessageOwners and MessageSearch.
-void addToSearchTable(SqliteDb& db, qint64 afterRowId);
+// The statements that add messages to MessageOwners and MessageSearch, prepared once for an import.
+class SearchTableFill {
+public:
+    // Throws Failure when the store lacks the search tables.
+    explicit SearchTableFill(SqliteDb& db);
+    // Adds the messages after that row id.
+    void addAfter(qint64 rowId);
+
+private:
+    SqliteStatement m_owners;
+    SqliteStatement m_rows;
+};
 
 // Brings a store of an older version up to this one. Throws Failure when the store was made by a
 // newer program, whose tables this one may misread, or cannot be changed.
