@@ -11,9 +11,12 @@
 #  (e) the export of every message of an owner against GNU tar extracting those messages' members plus
 #      wavcat joining their parts (bench/export.sh);
 #  (f) the fuzz targets' executions per second under AddressSanitizer (bench/fuzz-speed.sh; only when
-#      asked for by name, as it builds the sanitized targets).
+#      asked for by name, as it builds the sanitized targets);
+#  (g) the import of 100,000 messages without audio (records of ~1 KB) and of 200,000 in 2,001 owners,
+#      against GNU tar extracting their dumps: the cost of each message, and whether it grows with the store.
+# The imports are timed after a warm-up, RUNS_B times (default 3), beside tar in the same round.
 # Each figure is a ratio to its reference in the same run: median and spread (lowest-highest) of the runs.
-# Usage: bench/run.sh [a|b|c|d|e|f|all] (default all but f). Scratch space: BENCH_DIR (default: a temporary folder),
+# Usage: bench/run.sh [a|b|c|d|e|f|g|all] (default all but f). Scratch space: BENCH_DIR (default: a temporary folder),
 # about 4 GB for (b).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,25 +47,52 @@ if [ "$what" = a ] || [ "$what" = all ]; then
   build/bench/dw_bench_extract "$backup" "$work/members.tar.MDB" "$id" "$runs"
 fi
 
-if [ "$what" = b ] || [ "$what" = all ]; then
-  echo "== (b) import of a backup with a ~1 GB dump"
-  backup="$work/large.tar"
-  # Kept between runs in a BENCH_DIR of your own (delete it after changing the generator).
-  [ -f "$backup" ] || "$app/make-sample-backup" --messages "${MESSAGES:-3000}" --owners 40 --audio-kb 250 --padding 2000 "$backup"
-  ls -l "$backup"
+# import_beside_tar BACKUP MESSAGES: imports the backup with dredgewell-cli and extracts its dump with
+# GNU tar, a warm-up and then RUNS_B rounds; prints each round, then the median and range of
+# import/tar and of the import's microseconds per message (as "RATIO <median> <min> <max>" and
+# "PER_MESSAGE <median> <min> <max>" on fd 3).
+import_beside_tar() {
+  local backup=$1 messages=$2
   # A private app folder, so that the store and the extracted dump land in the scratch space.
   rm -rf "$work/app" && mkdir -p "$work/app"
   cp "$app/dredgewell-cli" "$app/EmptyMessages.mdb" "$work/app/"
   cat "$backup" >/dev/null # same cache state for both
-  for i in $(seq "${RUNS_B:-3}"); do
+  local ratios=() per=() i
+  for i in $(seq 0 "${RUNS_B:-3}"); do
     rm -rf "$work/tar-out" && mkdir -p "$work/tar-out"
     read -r t_tar c_tar m_tar < <(peak_and_time tar -xf "$backup" -C "$work/tar-out" --wildcards '*tbl_BodyPart.data')
     read -r t_imp c_imp m_imp < <(peak_and_time "$work/app/dredgewell-cli" import "$backup")
+    [ "$i" = 0 ] && continue # the warm-up
+    ratios+=("$(awk "BEGIN { printf \"%.2f\", $t_imp / $t_tar }")")
+    per+=("$(awk "BEGIN { printf \"%.1f\", $t_imp * 1e6 / $messages }")")
     echo "  run $i: GNU tar (dump only) ${t_tar} s (CPU ${c_tar} s), ${m_tar} MB peak" \
-         "| dredgewell-cli import ${t_imp} s (CPU ${c_imp} s), ${m_imp} MB peak" \
-         "| import/tar $(awk "BEGIN { printf \"%.2f\", $t_imp / $t_tar }")"
+         "| dredgewell-cli import ${t_imp} s (CPU ${c_imp} s), ${m_imp} MB peak, ${per[-1]} µs a message" \
+         "| import/tar ${ratios[-1]}"
   done
-  "$work/app/dredgewell-cli" import "$backup" 2>/dev/null | tail -1
+  "$work/app/dredgewell-cli" import "$backup" 2>/dev/null | tail -1 | sed 's/^/  /'
+  echo "RATIO $(median_range "${ratios[@]}")" >&3
+  echo "PER_MESSAGE $(median_range "${per[@]}")" >&3
+}
+
+median_range() { # prints "<median> <min> <max>" of its arguments
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+                                          printf "%.2f %.2f %.2f\n", m, v[1], v[NR] }'
+}
+
+# goal_line TEXT GOAL FILE: the median and range of the ratios import_beside_tar wrote to FILE.
+goal_line() {
+  read -r _ med lo hi < <(grep '^RATIO' "$3")
+  echo "  $1: import/tar median $med (range $lo-$hi, ${RUNS_B:-3} runs; goal: at most $2)"
+}
+
+if [ "$what" = b ] || [ "$what" = all ]; then
+  echo "== (b) import of a backup with a ~1 GB dump and ~35,000 members"
+  backup="$work/large.tar"
+  # Kept between runs in a BENCH_DIR of your own (delete it after changing the generator).
+  [ -f "$backup" ] || "$app/make-sample-backup" --messages "${MESSAGES:-3000}" --owners 40 --audio-kb 250 --padding 28000 "$backup"
+  ls -l "$backup"
+  import_beside_tar "$backup" "${MESSAGES:-3000}" 3>"$work/b.txt"
+  goal_line "goal 1, import of the 1 GB backup" 1.0 "$work/b.txt"
 fi
 
 if [ "$what" = c ] || [ "$what" = all ]; then
@@ -99,4 +129,21 @@ fi
 if [ "$what" = f ]; then
   echo "== (f) fuzz targets under AddressSanitizer, executions per second"
   bash bench/fuzz-speed.sh "$work"
+fi
+
+if [ "$what" = g ] || [ "$what" = all ]; then
+  echo "== (g) import of messages without audio (records of ~1 KB)"
+  small="$work/tiny-100k.tar" large="$work/tiny-200k.tar"
+  [ -f "$small" ] || "$app/make-sample-backup" --messages 100000 --owners 50 --audio-kb 0 "$small" >/dev/null
+  [ -f "$large" ] || "$app/make-sample-backup" --messages 200000 --owners 2001 --audio-kb 0 --seed 2 "$large" >/dev/null
+  echo " 100,000 messages, 50 owners:"
+  import_beside_tar "$small" 100000 3>"$work/g1.txt"
+  echo " 200,000 messages, 2,001 owners:"
+  import_beside_tar "$large" 200000 3>"$work/g2.txt"
+  goal_line "goal 2, 100,000 messages" 20 "$work/g1.txt"
+  goal_line "goal 2, 200,000 messages in 2,001 owners" 20 "$work/g2.txt"
+  read -r _ p1 p1lo p1hi < <(grep '^PER_MESSAGE' "$work/g1.txt")
+  read -r _ p2 p2lo p2hi < <(grep '^PER_MESSAGE' "$work/g2.txt")
+  echo "  per message: ${p1} µs (range ${p1lo}-${p1hi}) for 100,000; ${p2} µs (range ${p2lo}-${p2hi}) for 200,000" \
+       "in 2,001 owners; growth $(awk "BEGIN { printf \"%.2f\", $p2 / $p1 }") (goal: about 1)"
 fi

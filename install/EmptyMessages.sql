@@ -36,10 +36,13 @@ CREATE TABLE BackupArchive (
     Modified INTEGER NOT NULL
 );
 -- Every member of that backup with the offset of its first header block, so that one message's files
--- are read directly instead of scanning a backup of many thousand members. Names are found by any
--- part of them (trigram index, letter case ignored), as the extraction patterns "*" + id + "*" need.
-CREATE VIRTUAL TABLE BackupArchiveMembers USING fts5(
-    Name, HeaderOffset UNINDEXED, Size UNINDEXED, tokenize = 'trigram'
+-- are read directly instead of scanning a backup of many thousand members. Rows are kept in archive
+-- order (the offset is the key); names are found by any part of them, letter case ignored, as the
+-- extraction patterns "*" + id + "*" need, by one pass over the names.
+CREATE TABLE BackupArchiveMembers (
+    HeaderOffset INTEGER PRIMARY KEY,
+    Name         TEXT NOT NULL,
+    Size         INTEGER NOT NULL
 );
 
 -- One row, written in the last transaction of an import that ran to its end, with the counts of its

@@ -91,8 +91,8 @@ QString systemError(int error)
 // else, whatever the member's name says or whatever was planted there.
 class OutputFolder {
 public:
-    OutputFolder(const QString& folder, std::function<void(archive*)> onBlock)
-        : m_folder(folder), m_onBlock(std::move(onBlock)),
+    OutputFolder(const QString& folder, std::function<void(archive*)> onBlock, MemberReader* reader)
+        : m_folder(folder), m_onBlock(std::move(onBlock)), m_reader(reader),
           m_dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
     {
         if (m_dir.get() >= 0)
@@ -135,11 +135,15 @@ public:
         UniqueFd file(create(bare));
         if (file.get() < 0)
             return false;
+        MemberReader* reader = takeReader(bare);
+        if (reader)
+            reader->begin(archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
         // A member cut short by a truncated archive keeps what could be read: the complete records of
         // a cut dump are still worth importing. Reading the next header then fails, which ends the scan.
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
+        qint64 handed = 0; // to the reader
         int rc;
         while ((rc = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
             if (const int error = writeAll(file.get(), static_cast<const char*>(block), size, offset)) {
@@ -148,10 +152,14 @@ public:
                 m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(error));
                 return false;
             }
+            if (reader)
+                handed = hand(*reader, handed, static_cast<const char*>(block), size, offset);
             m_onBlock(a);
         }
         if (rc != ARCHIVE_EOF)
             m_cut = QFile::decodeName(bare.c_str());
+        if (reader)
+            reader->end(rc == ARCHIVE_EOF);
         m_written.insert(bare);
         return true;
     }
@@ -170,6 +178,27 @@ public:
     }
 
 private:
+    // The reader, when this member is the one it waits for (once).
+    MemberReader* takeReader(const std::string& bare)
+    {
+        if (!m_reader || !m_reader->begin
+            || QFile::decodeName(bare.c_str()).compare(m_reader->bareName, Qt::CaseInsensitive) != 0)
+            return nullptr;
+        MemberReader* reader = m_reader;
+        m_reader = nullptr;
+        return reader;
+    }
+
+    // Hands a block to the reader as the file has it: a hole before it (a sparse member) reads as zeros.
+    static qint64 hand(MemberReader& reader, qint64 handed, const char* data, size_t size, qint64 offset)
+    {
+        static const char zeros[4096] = {};
+        for (; handed < offset; handed += qMin<qint64>(offset - handed, sizeof zeros))
+            reader.data(QByteArrayView(zeros, qMin<qint64>(offset - handed, sizeof zeros)));
+        reader.data(QByteArrayView(data, qsizetype(size)));
+        return offset + qint64(size);
+    }
+
     QString nameInFolder(const std::string& bare) const
     {
         return m_folder + QLatin1Char('/') + QFile::decodeName(bare.c_str());
@@ -220,6 +249,7 @@ private:
 
     QString m_folder;
     std::function<void(archive*)> m_onBlock;
+    MemberReader* m_reader;
     UniqueFd m_dir;
     std::set<std::string> m_written;
     QString m_error;
@@ -403,7 +433,7 @@ int ArchiveExtractor::extract(const QString& tarPath)
     OutputFolder out(m_folder, [this, total](archive* a) {
         if (m_progress)
             m_progress(archive_filter_bytes(a, -1), total);
-    });
+    }, &m_reader);
     const MemberMatch matches(m_pattern, m_accept);
     int count = 0;
     std::optional<int> indexed;

@@ -3,6 +3,7 @@
 // match a pattern into one folder. Used in this order: setExtractionFolder, setOption(1),
 // setPattern, extract.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,15 @@
 namespace dw {
 
 class MemberIndex;
+
+// Reads one member while the extraction writes it, so that its caller never reads the written file
+// again: the first member whose bare name is `bareName` (letter case ignored) that the extraction writes.
+struct MemberReader {
+    QString bareName;
+    std::function<void(qint64 size)> begin;        // before its first byte, with its size
+    std::function<void(QByteArrayView bytes)> data; // its bytes, in order, as they are written
+    std::function<void(bool complete)> end;         // after its last byte; false when the archive ended inside it
+};
 
 // Reading the archive ended in an error instead of at its end: what follows the damage is lost.
 struct ArchiveDamage {
@@ -61,6 +71,9 @@ public:
     // Called while the archive is read, often (every block of data), with the bytes of the archive
     // file read so far and its size: a long extraction can show its progress and keep a window painted.
     void setProgress(std::function<void(qint64 done, qint64 total)> progress) { m_progress = std::move(progress); }
+    // A member to hand to a reader while it is written. When the extraction fails afterwards (a write
+    // that fails), what the reader was given belongs to a file that is not kept.
+    void setMemberReader(MemberReader reader) { m_reader = std::move(reader); }
 
     // Extracts the matching regular files; returns how many were written. Failures count as 0.
     // Directories, links, devices and fifos are never written. Every file is one the extraction
@@ -96,6 +109,7 @@ private:
     std::function<bool(const QString&)> m_accept;
     std::shared_ptr<MemberIndex> m_index;
     std::function<void(qint64, qint64)> m_progress;
+    MemberReader m_reader;
     QString m_error;
     QStringList m_blocked;
     QStringList m_skipped;

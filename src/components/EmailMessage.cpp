@@ -51,8 +51,8 @@ bool isBase64(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-// Many mailers leave the padding off base64 encoded words ("=?UTF-8?B?SsO8cmdlbg?="); the decoder
-// then drops the last character. Pads them in place.
+} // namespace
+
 void padEncodedWords(QByteArray& block)
 {
     qsizetype start = 0;
@@ -78,6 +78,8 @@ void padEncodedWords(QByteArray& block)
         start = block.indexOf("?=", payload) + 2;
     }
 }
+
+namespace {
 
 // "MAILER DAEMON <>": a name with an empty address, which the address parser refuses as a whole.
 QString nameBeforeEmptyAddress(const QByteArray& value)
@@ -171,27 +173,38 @@ bool EmailMessage::loadHeaders(QByteArrayView text)
     m_message.reset(g_mime_parser_construct_message(parser.get(), parserOptions()));
     if (!m_message)
         return false;
-    readSender();
+    // The first mailbox of the first From header.
+    parseSender(rawValue(m_message.get(), "From"), m_fromName, m_fromAddress);
     return true;
 }
 
-// The first mailbox of the first From header.
-void EmailMessage::readSender()
+void parseSender(const QByteArray& from, QString& name, QString& address)
 {
-    const QByteArray from = rawValue(m_message.get(), "From");
+    name.clear();
+    address.clear();
     if (from.isEmpty())
         return;
     GObjectPtr<InternetAddressList> list(internet_address_list_parse(parserOptions(), from.constData()));
-    InternetAddress* address =
+    InternetAddress* first =
         list && internet_address_list_length(list.get()) > 0 ? internet_address_list_get_address(list.get(), 0) : nullptr;
-    if (!address || !INTERNET_ADDRESS_IS_MAILBOX(address)) {
-        m_fromName = nameBeforeEmptyAddress(from);
+    if (!first || !INTERNET_ADDRESS_IS_MAILBOX(first)) {
+        name = nameBeforeEmptyAddress(from);
         return;
     }
-    const char* name = internet_address_get_name(address);
-    const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
-    m_fromName = name ? QString::fromUtf8(name) : QString();
-    m_fromAddress = addr ? QString::fromUtf8(addr) : QString();
+    const char* phrase = internet_address_get_name(first);
+    const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(first));
+    name = phrase ? QString::fromUtf8(phrase) : QString();
+    address = addr ? QString::fromUtf8(addr) : QString();
+}
+
+QString decodedHeaderValue(const QByteArray& raw)
+{
+    char* unfolded = g_mime_utils_header_unfold(raw.constData());
+    char* decoded = g_mime_utils_header_decode_text(parserOptions(), unfolded);
+    const QString value = QString::fromUtf8(decoded).trimmed();
+    g_free(decoded);
+    g_free(unfolded);
+    return value;
 }
 
 QString EmailMessage::header(const char* name) const

@@ -39,8 +39,6 @@ public:
     QDateTime dateUtc() const;
 
 private:
-    void readSender();
-
     GObjectPtr<GMimeMessage> m_message;
     QString m_fromAddress;
     QString m_fromName;
@@ -61,5 +59,16 @@ QByteArray parserInput(QByteArrayView block);
 
 // 8-bit text as UTF-8 when it is valid UTF-8, otherwise as windows-1252.
 QString decodeHeaderBytes(QByteArrayView bytes);
+
+// Many mailers leave the padding off base64 encoded words ("=?UTF-8?B?SsO8cmdlbg?="); the decoder
+// then drops the last character. Pads them in place, as the parser is given them.
+void padEncodedWords(QByteArray& block);
+
+// A header field's value as header() gives it, from its raw value (folded lines and all).
+QString decodedHeaderValue(const QByteArray& raw);
+
+// The first mailbox of a From value (unfolded, as written): its name and address. A name before an
+// empty address ("<>") is kept.
+void parseSender(const QByteArray& from, QString& name, QString& address);
 
 } // namespace dw

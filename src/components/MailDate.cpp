@@ -3,7 +3,9 @@
 #include <QByteArrayList>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace dw {
@@ -138,10 +140,57 @@ QByteArrayList pieces(const QByteArray& token)
     return {token};
 }
 
+int digitsAt(QByteArrayView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// The form servers write, "Mon, 12 Jan 2026 10:00:00 +0000" (the day of the month in one or two
+// digits), read without splitting it into words; nothing when the value has any other form. It gives
+// what the general reading gives.
+std::optional<QDateTime> standardForm(QByteArrayView value)
+{
+    static const char* const Days[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    const qsizetype dayDigits = value.size() - 29;
+    if ((dayDigits != 1 && dayDigits != 2) || value[3] != ',' || value[4] != ' ')
+        return std::nullopt;
+    const QByteArray dayName = value.first(3).toByteArray().toLower();
+    if (std::none_of(std::begin(Days), std::end(Days), [&](const char* d) { return dayName == d; }))
+        return std::nullopt;
+    const QByteArrayView rest = value.sliced(5 + dayDigits); // " Jan 2026 10:00:00 +0000"
+    const int day = digitsAt(value, 5, dayDigits);
+    const int month = monthOf(rest.sliced(1, 3));
+    const int year = digitsAt(rest, 5, 4);
+    const int hour = digitsAt(rest, 10, 2), minute = digitsAt(rest, 13, 2), second = digitsAt(rest, 16, 2);
+    const int zoneHours = digitsAt(rest, 20, 2), zoneMinutes = digitsAt(rest, 22, 2);
+    if (rest[0] != ' ' || rest[4] != ' ' || rest[9] != ' ' || rest[12] != ':' || rest[15] != ':' || rest[18] != ' '
+        || (rest[19] != '+' && rest[19] != '-') || day < 0 || month == 0 || monthOf(rest.sliced(1, 3)) == 0
+        || year < 0 || hour < 0 || minute < 0 || second < 0 || zoneHours < 0 || zoneMinutes < 0)
+        return std::nullopt;
+    for (const char c : rest.sliced(1, 3))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return std::nullopt;
+    if (hour > 23 || minute > 59 || second > 60 || zoneMinutes > 59)
+        return QDateTime();
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return QDateTime();
+    const int zone = (rest[19] == '-' ? -1 : 1) * (zoneHours * 3600 + zoneMinutes * 60);
+    return QDateTime(date, QTime(hour, minute, qMin(second, 59)), Qt::UTC).addSecs(-zone);
+}
+
 } // namespace
 
 QDateTime parseMailDate(QByteArrayView value)
 {
+    if (const std::optional<QDateTime> standard = standardForm(value))
+        return *standard;
     QList<QByteArray> numbers;
     int month = 0;
     std::optional<QTime> time;

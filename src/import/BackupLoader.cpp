@@ -55,6 +55,110 @@ QString damagedBackupWarning(const ArchiveDamage& damage, int recordCount)
                     : QStringLiteral("what the backup holds after the damage could not be read."));
 }
 
+namespace {
+
+// The dump read into the store while the archive component extracts it: the dump is read once, and
+// the copy in TempTAR is written on the way.
+class StreamedImport {
+public:
+    StreamedImport(AppContext& ctx, MainFormState& form, DumpProgress* progress, const QTimeZone& zone)
+        : m_ctx(ctx), m_form(form), m_progress(progress), m_zone(zone)
+    {
+    }
+
+    MemberReader reader()
+    {
+        return {DumpName, [this](qint64 size) { begin(size); }, [this](QByteArrayView bytes) { feed(bytes); },
+                [this](bool complete) { end(complete); }};
+    }
+    bool begun() const { return m_begun; }
+    int recordCount() const { return m_recordCount; }
+    const std::optional<Failure>& storeFailure() const { return m_storeFailure; }
+
+    // The extraction went through: the store counts as holding its whole backup, unless writing it failed.
+    void complete()
+    {
+        if (!m_store || m_storeFailure)
+            return;
+        runStep([&] { m_store->markImportComplete(m_form.TotalMessages, m_recordCount); }, [&](const Failure& f) { keep(f); });
+    }
+    // The extraction failed after the dump was read: what was stored from it goes again.
+    void discard()
+    {
+        if (m_store)
+            runStep([&] { m_store->removeAll(); }, [&](const Failure& f) { keep(f); });
+        m_form.TotalMessages = 0;
+        m_recordCount = 0;
+    }
+
+private:
+    void begin(qint64 size)
+    {
+        m_begun = true;
+        runStep([&] {
+            m_store.emplace(m_ctx.MessageStoreConnectString);
+            m_target.emplace(ImportTarget{*m_store, m_zone, m_form.TotalMessages});
+            m_reader.emplace([this](QByteArrayView text) {
+                // A store that cannot be written ends the import; what was stored before stays.
+                if (!m_storeFailure)
+                    runStep([&] { ParseMessageRecord(*m_target, text); }, [&](const Failure& f) { keep(f); });
+                return !m_storeFailure;
+            }, m_progress, size);
+        }, [&](const Failure& f) { keep(f); });
+    }
+    void feed(QByteArrayView bytes)
+    {
+        if (m_reader)
+            m_reader->feed(bytes);
+    }
+    void end(bool complete)
+    {
+        if (!m_reader)
+            return;
+        m_recordCount = m_reader->finish(!complete);
+        // The last rows go in now: the member index is written on a connection of its own.
+        runStep([&] { m_store->commit(); }, [&](const Failure& f) { keep(f); });
+    }
+    // The first failure is the cause; a commit refused after it only repeats it.
+    void keep(const Failure& f)
+    {
+        if (!m_storeFailure)
+            m_storeFailure = f;
+    }
+
+    AppContext& m_ctx;
+    MainFormState& m_form;
+    DumpProgress* m_progress;
+    QTimeZone m_zone;
+    bool m_begun = false;
+    int m_recordCount = 0;
+    std::optional<Failure> m_storeFailure;
+    std::optional<MessageStoreWriter> m_store;
+    std::optional<ImportTarget> m_target;
+    std::optional<DumpRecordReader> m_reader;
+};
+
+// The dump as the extraction left it in the folder, read from the file: when no member of the dump's
+// own name was extracted, only others the pattern matches. A read error ends it like a dump cut short.
+bool readExtractedDump(const QString& folder, const MemberReader& reader, bool dumpCut, ImportOutcome& outcome)
+{
+    QFile dump(extractedDump(folder));
+    if (!dump.open(QIODevice::ReadOnly)) {
+        outcome.problems.append(QStringLiteral("The extracted tbl_BodyPart.data file could not be opened: ")
+                                + dump.errorString());
+        return false;
+    }
+    reader.begin(dump.size());
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 got;
+    while ((got = dump.read(block.data(), block.size())) > 0)
+        reader.data(QByteArrayView(block.constData(), got));
+    reader.end(got == 0 && !dumpCut);
+    return true;
+}
+
+} // namespace
+
 void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, ImportOutcome& outcome,
                       DumpProgress* progress, const QTimeZone& zone)
 {
@@ -62,18 +166,24 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     const QString folder = ctx.folders().dumpFolder();
     PrepareFolder(folder, true);
 
+    StreamedImport streamed(ctx, form, progress, zone);
     ArchiveExtractor archive;
     archive.setExtractionFolder(folder);
     archive.setOption(1);
     archive.setPattern(QStringLiteral("*tbl_bodypart.data"));
     // The scan that finds the dump also records where every member lies, for the later extractions.
     archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
-    // Taking a large dump out of the backup takes a while: the bar follows it too.
+    // Until the dump is reached the bar follows the backup; then the reader's bytes of the dump.
     if (progress)
-        archive.setProgress([progress](qint64 done, qint64 total) { progress->bytesRead(done, total); });
+        archive.setProgress([progress, &streamed](qint64 done, qint64 total) {
+            if (!streamed.begun())
+                progress->bytesRead(done, total);
+        });
+    archive.setMemberReader(streamed.reader());
     const int extracted = archive.extract(tarPath);
     outcome.damage = archive.damage();
     if (extracted < 1 && !archive.problem().isEmpty()) {
+        streamed.discard();
         outcome.problems.append(QStringLiteral("The tbl_BodyPart.data file could not be extracted from that TAR file: ")
                                 + archive.problem());
         return;
@@ -85,33 +195,11 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
         return;
     }
     const bool dumpCut = archive.damage() && !archive.damage()->cutMember.isEmpty();
-
-    QFile dump(extractedDump(folder));
-    if (!dump.open(QIODevice::ReadOnly)) {
-        outcome.problems.append(QStringLiteral("The extracted tbl_BodyPart.data file could not be opened: ")
-                                + dump.errorString());
+    if (!streamed.begun() && !readExtractedDump(folder, streamed.reader(), dumpCut, outcome))
         return;
-    }
-    std::optional<Failure> storeFailure;
-    runStep([&] {
-        MessageStoreWriter store(ctx.MessageStoreConnectString);
-        ImportTarget target{store, zone, form.TotalMessages};
-        outcome.recordCount = readBodyPartDump(dump, [&](QByteArrayView text) {
-            // A store that cannot be written ends the import; what was stored before stays.
-            if (!storeFailure)
-                runStep([&] { ParseMessageRecord(target, text); }, [&](const Failure& f) { storeFailure = f; });
-            return !storeFailure;
-        }, progress, dumpCut);
-        // Without a failure the count so far is what the store holds, and it goes in with the last rows.
-        if (storeFailure)
-            store.commit();
-        else
-            store.markImportComplete(form.TotalMessages, outcome.recordCount);
-    }, [&](const Failure& f) {
-        // The first failure is the cause; a commit refused after it only repeats it.
-        if (!storeFailure)
-            storeFailure = f;
-    });
+    streamed.complete();
+    outcome.recordCount = streamed.recordCount();
+    const std::optional<Failure> storeFailure = streamed.storeFailure();
     // A failed write can take its whole open batch with it: the summary counts the rows the store holds.
     runStep([&] { form.TotalMessages = MessageStoreReader(ctx.MessageStoreConnectString).messageCount(); }, [](const Failure&) {});
     if (storeFailure)

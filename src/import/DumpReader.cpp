@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace dw {
@@ -28,13 +27,10 @@ bool isEscaped(const char* data, qsizetype start, qsizetype pos)
     return run % 2 == 1;
 }
 
-// True when the line feed at lineFeed is escaped: a CR right before it belongs to the line end, so a
-// dump written with CR LF line ends escapes a line break as "\" CR LF.
-bool isLineBreakEscaped(const char* data, qsizetype start, qsizetype lineFeed)
+// Whether the line feed at pos is an escaped line break of the data: "\" LF, or "\" CR LF.
+bool isEscapedLineBreak(const char* data, qsizetype start, qsizetype pos)
 {
-    if (lineFeed > start && data[lineFeed - 1] == '\r')
-        --lineFeed;
-    return isEscaped(data, start, lineFeed);
+    return isEscaped(data, start, pos) || (pos > start && data[pos - 1] == '\r' && isEscaped(data, start, pos - 1));
 }
 
 // Whether the decoded text so far ends with an empty line (the end of the header block).
@@ -106,13 +102,16 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
         i = next;
         if (i >= size || data[i] == '|' || written >= MaxHeaderBlock)
             break;
-        // A backslash: the next byte is data (an escaped CR LF line end is a line feed, like "\" LF); a
-        // lone backslash at the end stays as it is.
-        const bool lineEnd = i + 2 < size && data[i + 1] == '\r' && data[i + 2] == '\n';
-        const char escaped = lineEnd ? '\n' : (i + 1 < size) ? data[i + 1] : '\\';
-        out[written++] = escaped;
-        i += lineEnd ? 3 : 2;
-        if (escaped == '\n' && endsHeaderBlock(out, written))
+        // A backslash: the next byte is data; a lone backslash at the end stays as it is. Before a CR
+        // LF line end it keeps one line break, the CR going with the line end.
+        if (i + 2 < size && data[i + 1] == '\r' && data[i + 2] == '\n') {
+            out[written++] = '\n';
+            i += 3;
+        } else {
+            out[written++] = (i + 1 < size) ? data[i + 1] : '\\';
+            i += 2;
+        }
+        if (out[written - 1] == '\n' && endsHeaderBlock(out, written))
             headerDone = true;
         if (headerDone && written > 10)
             break;
@@ -122,20 +121,24 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
     return sink(QByteArrayView(out, written));
 }
 
-int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress, bool cutShort)
-{
-    const qint64 total = dump.isSequential() ? 0 : dump.size();
+// buffer[recordStart, used) holds the record being read; lines are searched from scanFrom.
+struct DumpRecordReader::State {
+    State(MessageSink s, DumpProgress* p, qint64 t) : sink(std::move(s)), progress(p), total(t) {}
+
+    MessageSink sink;
+    DumpProgress* progress;
+    qint64 total;
     qint64 done = 0;
     int recordCount = 0;
     int progressCount = 0;
-
-    // buffer[recordStart, used) holds the record being read; lines are searched from scanFrom.
+    bool stopped = false;
     GrowingBuffer buffer;
     qsizetype recordStart = 0;
     qsizetype scanFrom = 0;
     qsizetype used = 0;
 
-    const auto completeRecord = [&](qsizetype end) {
+    bool completeRecord(qsizetype end)
+    {
         ++recordCount;
         if (++progressCount >= ProgressEvery) {
             progressCount = 0;
@@ -143,58 +146,107 @@ int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* pro
                 progress->recordsProcessed(recordCount);
         }
         return ProcessBodyPartRecord(std::span<char>(buffer.data() + recordStart, size_t(end - recordStart)), sink);
-    };
+    }
 
-    try {
-        for (;;) {
-            // Keep only the open record, then read the next block behind it.
-            if (recordStart > 0) {
-                std::memmove(buffer.data(), buffer.data() + recordStart, size_t(used - recordStart));
-                used -= recordStart;
-                scanFrom -= recordStart;
-                recordStart = 0;
-            }
-            // A dump of known size smaller than a block gets a buffer of its own size.
-            const qsizetype block = total > 0 ? qsizetype(qBound<qint64>(SmallestBlock, total - done, ReadBlock)) : ReadBlock;
-            buffer.ensure(used + block);
-            const qint64 got = dump.read(buffer.data() + used, block);
-            if (got < 0)
-                return recordCount; // a read error: never read on, and the record it cut short is no record
-            if (got == 0)
-                break; // end of the dump
-            used += got;
-            done += got;
-            if (progress)
-                progress->bytesRead(done, total);
-
-            const char* data = buffer.data();
-            while (scanFrom < used) {
-                const void* found = std::memchr(data + scanFrom, '\n', size_t(used - scanFrom));
-                if (!found) {
-                    scanFrom = used;
-                    break;
-                }
-                const qsizetype lineFeed = static_cast<const char*>(found) - data;
-                scanFrom = lineFeed + 1;
-                if (isLineBreakEscaped(data, recordStart, lineFeed))
-                    continue; // the line break belongs to the data
-                qsizetype end = lineFeed;
-                if (end > recordStart && data[end - 1] == '\r')
-                    --end;
-                if (!completeRecord(end))
-                    return recordCount;
-                recordStart = lineFeed + 1;
-            }
+    // Room for `more` bytes behind the open record, which moves to the front only when the buffer is
+    // full: a long record is not moved again for every block.
+    void makeRoom(qsizetype more)
+    {
+        if (used + more <= buffer.size())
+            return;
+        if (recordStart > 0) {
+            std::memmove(buffer.data(), buffer.data() + recordStart, size_t(used - recordStart));
+            used -= recordStart;
+            scanFrom -= recordStart;
+            recordStart = 0;
         }
-        // A last line without a line feed is a record of its own, unless it leaves the record open or
-        // the dump was cut inside it.
-        if (!cutShort && used > recordStart && buffer.data()[used - 1] != '\n'
-            && !isEscaped(buffer.data(), recordStart, used))
-            completeRecord(used);
+        // Grows with what it holds (at least a small block, at most a read block at a time), so a
+        // small dump never takes a large buffer.
+        buffer.ensure(used + qMax(more, qBound(SmallestBlock, used, ReadBlock)));
+    }
+
+    // Completes every record whose line end is in the buffer; false when the sink asked to stop.
+    bool scanLines()
+    {
+        const char* data = buffer.data();
+        while (scanFrom < used) {
+            const void* found = std::memchr(data + scanFrom, '\n', size_t(used - scanFrom));
+            if (!found) {
+                scanFrom = used;
+                break;
+            }
+            const qsizetype lineFeed = static_cast<const char*>(found) - data;
+            scanFrom = lineFeed + 1;
+            if (isEscapedLineBreak(data, recordStart, lineFeed))
+                continue; // the line break belongs to the data
+            qsizetype end = lineFeed;
+            if (end > recordStart && data[end - 1] == '\r')
+                --end;
+            if (!completeRecord(end))
+                return false;
+            recordStart = lineFeed + 1;
+        }
+        return true;
+    }
+};
+
+DumpRecordReader::DumpRecordReader(MessageSink sink, DumpProgress* progress, qint64 totalBytes)
+    : m(std::make_unique<State>(std::move(sink), progress, totalBytes))
+{
+}
+
+DumpRecordReader::~DumpRecordReader() = default;
+
+int DumpRecordReader::recordCount() const
+{
+    return m->recordCount;
+}
+
+bool DumpRecordReader::feed(QByteArrayView bytes)
+{
+    if (m->stopped)
+        return false;
+    try {
+        m->makeRoom(bytes.size());
+        std::memcpy(m->buffer.data() + m->used, bytes.data(), size_t(bytes.size()));
+        m->used += bytes.size();
+        m->done += bytes.size();
+        if (m->progress)
+            m->progress->bytesRead(m->done, m->total);
+        m->stopped = !m->scanLines();
     } catch (const std::bad_alloc&) {
         // A record larger than memory: keep what was read before it.
+        m->stopped = true;
     }
-    return recordCount;
+    return !m->stopped;
+}
+
+int DumpRecordReader::finish(bool cutShort)
+{
+    // A last line without a line feed is a record of its own, unless it leaves the record open or
+    // the dump was cut inside it.
+    if (!m->stopped && !cutShort && m->used > m->recordStart && m->buffer.data()[m->used - 1] != '\n'
+        && !isEscaped(m->buffer.data(), m->recordStart, m->used))
+        m->completeRecord(m->used);
+    m->stopped = true;
+    return m->recordCount;
+}
+
+int readBodyPartDump(QIODevice& dump, const MessageSink& sink, DumpProgress* progress, bool cutShort)
+{
+    const qint64 size = dump.isSequential() ? 0 : dump.size();
+    DumpRecordReader reader(sink, progress, size);
+    // A dump of known size smaller than a block is read in a block of its own size.
+    QByteArray block(size > 0 ? qsizetype(qBound<qint64>(SmallestBlock, size, ReadBlock)) : ReadBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = dump.read(block.data(), block.size());
+        if (got < 0)
+            return reader.recordCount(); // a read error: never read on, and the record it cut short is no record
+        if (got == 0)
+            return reader.finish(cutShort);
+        if (!reader.feed(QByteArrayView(block.constData(), got)))
+            return reader.recordCount();
+    }
 }
 
 } // namespace dw

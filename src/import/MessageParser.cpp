@@ -1,6 +1,7 @@
 #include "import/MessageParser.h"
 
 #include "components/EmailMessage.h"
+#include "components/HeaderFields.h"
 #include "import/TimeFunctions.h"
 
 namespace dw {
@@ -13,7 +14,8 @@ bool equalsIgnoringCase(const QString& value, const char* expected)
 }
 
 // A status header wins; without one, "ckx-imap-seen" set to "NO" marks the message read.
-bool readFlag(const EmailMessage& message)
+template <typename Headers>
+bool readFlag(const Headers& message)
 {
     const QString status = message.header("X-VelvoxSonara-Status");
     if (equalsIgnoringCase(status, "new"))
@@ -23,7 +25,46 @@ bool readFlag(const EmailMessage& message)
     return equalsIgnoringCase(message.header("ckx-imap-seen"), "NO");
 }
 
+template <typename Headers>
+std::optional<StoredMessage> rowOf(const Headers& message, const QTimeZone& zone)
+{
+    const QString objectId = message.header("x-VelvoxSonara-DbMessageId");
+    if (objectId.size() < 10)
+        return std::nullopt;
+    StoredMessage row;
+    // The raw To value: its quotes mark the display name.
+    ParseAddress(message.rawHeader("TO"), row.ToAlias, row.ToDisplayName, row.ToAddress);
+    if (row.ToAddress.isEmpty())
+        return std::nullopt;
+    row.MessageObjectID = objectId;
+    row.FromAddress = message.fromAddress();
+    row.FromDisplayName = message.fromName();
+    row.ArrivalTime = UtcDateToLocal(message.dateUtc(), zone);
+    row.MessageID = message.header("Message-Id");
+    row.CallerANI = message.header("X-VelvoxSonara-CallerAni");
+    row.Subject = message.subject();
+    row.Read = readFlag(message);
+    row.PriorityUrgent = equalsIgnoringCase(message.header("Importance"), "High");
+    row.SensitivityPrivate = equalsIgnoringCase(message.header("Sensitivity"), "Private");
+    row.IsSecure = equalsIgnoringCase(message.header("X-VelvoxSonara-Secure"), "1");
+    return row;
+}
+
 } // namespace
+
+std::optional<StoredMessage> messageRow(QByteArrayView text, const QTimeZone& zone, HeaderReading reading)
+{
+    if (text.size() < 10)
+        return std::nullopt;
+    if (reading == HeaderReading::Direct) {
+        HeaderFields fields;
+        if (fields.load(text))
+            return rowOf(fields, zone);
+    }
+    EmailMessage message;
+    message.loadHeaders(text);
+    return rowOf(message, zone);
+}
 
 void ParseAddress(const QString& value, QString& alias, QString& displayName, QString& address)
 {
@@ -63,32 +104,12 @@ void FindOrAddUser(MessageStoreWriter& store, const QString& smtpAddress, const 
 
 void ParseMessageRecord(ImportTarget& target, QByteArrayView text)
 {
-    if (text.size() < 10)
+    const std::optional<StoredMessage> row = messageRow(text, target.zone);
+    if (!row)
         return;
-    EmailMessage message;
-    message.loadHeaders(text);
-
-    const QString objectId = message.header("x-VelvoxSonara-DbMessageId");
-    if (objectId.size() < 10)
-        return;
-    StoredMessage row;
-    // The raw To value: its quotes mark the display name.
-    ParseAddress(message.rawHeader("TO"), row.ToAlias, row.ToDisplayName, row.ToAddress);
-    if (row.ToAddress.isEmpty())
-        return;
-    row.MessageObjectID = objectId;
-    FindOrAddUser(target.store, row.ToAddress, row.ToAlias, row.ToDisplayName);
-    row.FromAddress = message.fromAddress();
-    row.FromDisplayName = message.fromName();
-    row.ArrivalTime = UtcDateToLocal(message.dateUtc(), target.zone);
-    row.MessageID = message.header("Message-Id");
-    row.CallerANI = message.header("X-VelvoxSonara-CallerAni");
-    row.Subject = message.subject();
-    row.Read = readFlag(message);
-    row.PriorityUrgent = equalsIgnoringCase(message.header("Importance"), "High");
-    row.SensitivityPrivate = equalsIgnoringCase(message.header("Sensitivity"), "Private");
-    row.IsSecure = equalsIgnoringCase(message.header("X-VelvoxSonara-Secure"), "1");
-    target.store.addMessage(row);
+    // The owner is saved before the message.
+    FindOrAddUser(target.store, row->ToAddress, row->ToAlias, row->ToDisplayName);
+    target.store.addMessage(*row);
     target.TotalMessages += 1;
 }
 

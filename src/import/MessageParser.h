@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace dw {
 
 // Where the import writes, and the zone its dates are shown in.
@@ -20,6 +22,14 @@ struct ImportTarget {
 // Stores the message unless its object id has fewer than 10 characters or its To header holds no
 // address; adds 1 to TotalMessages for each stored message. Store failures propagate (Failure).
 void ParseMessageRecord(ImportTarget& target, QByteArrayView text);
+
+// How a message's header block is read: split into fields directly (HeaderFields), or by the MIME
+// parser (EmailMessage), which reads every block the direct reading leaves to it. Both give the same rows.
+enum class HeaderReading { Direct, MimeParser };
+
+// The row ParseMessageRecord stores for the text, dates in zone; none when the message is not stored.
+std::optional<StoredMessage> messageRow(QByteArrayView text, const QTimeZone& zone,
+                                        HeaderReading reading = HeaderReading::Direct);
 
 // Splits a To value of the form "Name" <alias@domain> (or a bare address) into its parts; all three
 // are "" when nothing can be taken from it.

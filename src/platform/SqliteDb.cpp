@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace dw {
 
 namespace {
@@ -94,9 +96,19 @@ void bindValue(const SqliteDb& db, sqlite3_stmt* statement, int index, const QVa
             break;
         }
         case QMetaType::QDateTime: {
-            // Stored as local date and time text, as the stores keep their dates.
-            const QByteArray text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-            rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            // Stored as local date and time text ("yyyy-MM-dd HH:mm:ss"), as the stores keep their dates;
+            // the years of four digits, every date an import stores, without the detour through a format.
+            const QDateTime when = value.toDateTime();
+            const QDate day = when.date();
+            const QTime time = when.time();
+            char text[32];
+            const int length = day.year() >= 1000 && day.year() <= 9999
+                ? std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(),
+                                time.hour(), time.minute(), time.second())
+                : -1;
+            const QByteArray other = length < 0 ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() : QByteArray();
+            rc = length < 0 ? sqlite3_bind_text(statement, index, other.constData(), int(other.size()), SQLITE_TRANSIENT)
+                            : sqlite3_bind_text(statement, index, text, length, SQLITE_TRANSIENT);
             break;
         }
         default: {

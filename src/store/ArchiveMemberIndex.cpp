@@ -1,6 +1,7 @@
 #include "store/ArchiveMemberIndex.h"
 
 #include "platform/SqliteDb.h"
+#include "platform/TextFolding.h"
 #include "store/Transaction.h"
 
 namespace dw {
@@ -28,16 +29,16 @@ std::optional<std::vector<IndexedMember>> ArchiveMemberIndex::membersContaining(
         || row.value(2).toLongLong() != backup.modified)
         return std::nullopt;
 
+    // Stores made before the member list became a plain table keep a full-text table of the same
+    // name and columns: this query reads both.
     const QString select = QStringLiteral("SELECT Name, HeaderOffset, Size FROM BackupArchiveMembers");
     const QString order = QStringLiteral(" ORDER BY HeaderOffset");
-    RecordSet found = part.size() >= 3
-        ? db.query(select + QStringLiteral(" WHERE BackupArchiveMembers MATCH ?") + order,
-                   {QString(u'"' + QString(part).replace(u'"', QStringLiteral("\"\"")) + u'"')})
-        : db.query(select + order);
+    SqliteStatement found = part.size() >= 3
+        ? db.prepare(select + QStringLiteral(" WHERE instr(dw_fold_case(Name), ?) > 0") + order)
+        : db.prepare(select + order);
     std::vector<IndexedMember> members;
-    if (found.moveFirst())
-        for (; !found.eof(); found.moveNext())
-            members.push_back({found.value(0).toString(), found.value(1).toLongLong(), found.value(2).toLongLong()});
+    for (bool more = found.first(part.size() >= 3 ? QVariantList{foldCase(part)} : QVariantList{}); more; more = found.next())
+        members.push_back({QString::fromUtf8(found.utf8(0)), found.integer(1), found.integer(2)});
     return members;
 }
 

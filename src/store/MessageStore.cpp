@@ -5,17 +5,19 @@
 
 #include "platform/ErrorReport.h"
 #include "platform/PrivateFiles.h"
+#include "platform/TextFolding.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sqlite3.h>
 
 namespace dw {
 
 namespace {
 
-// Rows per transaction: large enough that commits cost nothing next to parsing, small enough that a
-// batch is never a noticeable amount of work.
-constexpr int BatchRows = 1000;
+// The search table is filled every this many rows: when the disk is full, these are what is lost.
+constexpr int SearchRows = 100;
 
 QString storeErrorText(const Failure& failure)
 {
@@ -100,6 +102,14 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
           "ArrivalTime, MessageID, CallerANI, Subject, Read, PriorityUrgent, SensitivityPrivate, IsSecure) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
 {
+    // The store is brought up to date (findUserStatement) before the first message goes in.
+    m_searchFill.emplace(m_db);
+    // A batch is as whole as ever when the program dies (the journal takes it back), but its commit
+    // does not wait for the disk: only a store whose import ran to its end counts, and its last
+    // transaction waits for all before it (markImportComplete). The pages an import keeps changing
+    // (the indexes) stay in memory until the commit, and so does what each statement keeps to undo
+    // itself (a temporary file would take every page an insert touches).
+    m_db.exec(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY"));
 }
 
 MessageStoreWriter::~MessageStoreWriter()
@@ -113,14 +123,39 @@ MessageStoreWriter::~MessageStoreWriter()
 
 void MessageStoreWriter::beginIfNeeded()
 {
-    if (!m_batch)
-        m_batch.emplace(m_db);
+    if (m_batch)
+        return;
+    m_batch.emplace(m_db);
+    RecordSet last = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Messages"));
+    m_searchedUpTo = m_lastMessage = last.value(0).toLongLong();
+    setSearchTriggerAside(m_db);
+}
+
+void MessageStoreWriter::fillSearchTable()
+{
+    if (m_lastMessage == m_searchedUpTo)
+        return;
+    try {
+        m_searchFill->addAfter(m_searchedUpTo);
+    } catch (const Failure&) {
+        // A message is never kept without its searched fields.
+        if (m_batch->active())
+            m_db.run(QStringLiteral("DELETE FROM Messages WHERE rowid > ?"), {m_searchedUpTo});
+        m_lastMessage = m_searchedUpTo;
+        throw;
+    }
+    m_searchedUpTo = m_lastMessage;
 }
 
 bool MessageStoreWriter::hasUser(const QString& smtpAddress)
 {
+    const QString key = foldCase(smtpAddress);
+    if (m_knownOwners.contains(key))
+        return true;
     const bool found = m_findUser.first({smtpAddress});
     m_findUser.reset();
+    if (found)
+        m_knownOwners.insert(key);
     return found;
 }
 
@@ -128,6 +163,7 @@ void MessageStoreWriter::addUser(const QString& alias, const QString& smtpAddres
 {
     beginIfNeeded();
     m_addUser.run({alias, smtpAddress, displayName});
+    m_knownOwners.insert(foldCase(smtpAddress));
 }
 
 void MessageStoreWriter::addMessage(const StoredMessage& m)
@@ -136,8 +172,9 @@ void MessageStoreWriter::addMessage(const StoredMessage& m)
     m_addMessage.run({m.ToAlias, m.ToAddress, m.ToDisplayName, m.MessageObjectID, m.FromAddress, m.FromDisplayName,
                       m.ArrivalTime, m.MessageID, m.CallerANI, m.Subject, m.Read, m.PriorityUrgent,
                       m.SensitivityPrivate, m.IsSecure});
-    if (++m_rowsInBatch >= BatchRows)
-        commit();
+    m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
+    if (++m_rowsInBatch % SearchRows == 0)
+        fillSearchTable();
 }
 
 void MessageStoreWriter::commit()
@@ -145,18 +182,44 @@ void MessageStoreWriter::commit()
     m_rowsInBatch = 0;
     if (!m_batch)
         return;
-    // A failed commit rolls the batch back; the next row starts a new one.
+    // A failed commit rolls the batch back, owners included; the next row starts a new one. When only
+    // the last rows' searched fields do not fit, the rows before them are kept.
     try {
-        m_batch->commit();
+        if (m_batch->active()) {
+            std::optional<Failure> unsearched;
+            try {
+                fillSearchTable();
+            } catch (const Failure& f) {
+                unsearched = f;
+            }
+            restoreSearchTrigger(m_db);
+            m_batch->commit();
+            if (unsearched)
+                throw *unsearched;
+        }
     } catch (...) {
         m_batch.reset();
+        m_knownOwners.clear();
         throw;
     }
     m_batch.reset();
 }
 
+void MessageStoreWriter::removeAll()
+{
+    m_batch.reset(); // the open batch goes back as a whole
+    m_rowsInBatch = 0;
+    Transaction transaction(m_db, Transaction::Kind::Immediate);
+    m_db.exec(QStringLiteral("DELETE FROM Messages; DELETE FROM Users; DELETE FROM MessageSearch; DELETE FROM MessageOwners"));
+    transaction.commit();
+    m_knownOwners.clear();
+}
+
 void MessageStoreWriter::markImportComplete(double totalMessages, int recordCount)
 {
+    commit();
+    // The batches before went to the file without waiting for the disk; this one waits for them all.
+    m_db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     beginIfNeeded();
     m_db.run(QStringLiteral("INSERT INTO ImportCompleted (TotalMessages, RecordsRead) VALUES (?, ?)"),
              {qint64(totalMessages), recordCount});

@@ -5,10 +5,12 @@
 
 #include "platform/AppContext.h"
 #include "platform/SqliteDb.h"
+#include "store/StoreSchema.h"
 #include "store/Transaction.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QString>
 #include <QStringList>
@@ -48,10 +50,11 @@ QList<StoredMessage> storedMessagesOfOwner(const QString& storePath, const QStri
 // The messages with these object ids, each once, in arrival order; ids the store lacks are left out.
 QList<StoredMessage> storedMessagesWithIds(const QString& storePath, const QStringList& objectIds);
 
-// Appends rows to a store inside transactions of a batch of rows each, so the import is fast and a
-// failure never leaves a half-written row: whatever was added before it is committed by
-// commit() or the destructor, unless SQLite itself dropped the open batch (a full disk). Throws
-// Failure when the store cannot be opened or written.
+// Appends rows to a store in one transaction (a batch) until commit(), so the import is fast and a
+// failure never leaves a half-written row: whatever was added before it is committed by commit() or
+// the destructor, unless SQLite itself dropped the open batch (a full disk). A batch reaches the disk
+// at the latest with the one that marks the import complete. Throws Failure when the store cannot be
+// opened or written.
 class MessageStoreWriter {
 public:
     explicit MessageStoreWriter(const QString& storePath);
@@ -63,21 +66,31 @@ public:
     bool hasUser(const QString& smtpAddress);
     void addUser(const QString& alias, const QString& smtpAddress, const QString& displayName);
     void addMessage(const StoredMessage& message);
-    // Ends the current batch; the next row starts a new one.
+    // Ends the current batch (all rows added since the last commit); the next row starts a new one.
     void commit();
-    // Ends the import: the summary's counts go in with the last batch, and from then on the store
-    // counts as holding its whole backup.
+    // Ends the import: the summary's counts go in right after the last batch, and from then on the
+    // store counts as holding its whole backup.
     void markImportComplete(double totalMessages, int recordCount);
+    // Takes back every owner and message of the store (an import whose backup could not be extracted
+    // after all), in one transaction.
+    void removeAll();
 
 private:
     void beginIfNeeded();
+    void fillSearchTable();
 
     SqliteDb m_db;
     SqliteStatement m_findUser;
     SqliteStatement m_addUser;
     SqliteStatement m_addMessage;
+    std::optional<SearchTableFill> m_searchFill; // once the store has its search tables
     std::optional<Transaction> m_batch;
+    qint64 m_searchedUpTo = 0; // the row id of Messages up to which the search table is filled
+    qint64 m_lastMessage = 0;
     int m_rowsInBatch = 0;
+    // Owners known to be in the store (addresses folded as the store compares them): most messages
+    // of an import go to an owner met before.
+    QSet<QString> m_knownOwners;
 };
 
 } // namespace dw

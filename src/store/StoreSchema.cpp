@@ -65,10 +65,6 @@ END;
 CREATE TRIGGER UsersKeyChange AFTER UPDATE OF SMTPAddress ON Users BEGIN
     UPDATE Users SET SMTPAddressKey = dw_fold_case(NEW.SMTPAddress) WHERE rowid = NEW.rowid;
 END;
-CREATE TRIGGER MessageSearchAdd AFTER INSERT ON Messages BEGIN
-    INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
-    INSERT INTO MessageSearch %1 WHERE Messages.rowid = NEW.rowid;
-END;
 CREATE TRIGGER MessageSearchRemove AFTER DELETE ON Messages BEGIN
     DELETE FROM MessageSearch WHERE OwnerId = (SELECT OwnerId FROM MessageOwners WHERE OwnerKey = dw_fold_case(OLD.ToAddress))
                                 AND MessageRowId = OLD.rowid;
@@ -81,7 +77,40 @@ CREATE TRIGGER MessageSearchChange AFTER UPDATE ON Messages BEGIN
 END;
 )sql";
 
+// Keeps the search table up to date as messages are added one by one (the import sets it aside and
+// fills the table with SearchTableFill instead).
+const char* const SearchAddTrigger = R"sql(
+CREATE TRIGGER IF NOT EXISTS MessageSearchAdd AFTER INSERT ON Messages BEGIN
+    INSERT OR IGNORE INTO MessageOwners (OwnerKey) VALUES (dw_fold_case(NEW.ToAddress));
+    INSERT INTO MessageSearch %1 WHERE Messages.rowid = NEW.rowid;
+END;
+)sql";
+
 } // namespace
+
+void setSearchTriggerAside(SqliteDb& db)
+{
+    db.exec(QStringLiteral("DROP TRIGGER IF EXISTS MessageSearchAdd"));
+}
+
+SearchTableFill::SearchTableFill(SqliteDb& db)
+    : m_owners(db.prepare(QStringLiteral("INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) "
+                                         "FROM Messages WHERE rowid > ?"))),
+      m_rows(db.prepare(QStringLiteral("INSERT INTO MessageSearch ") + QLatin1String(SearchRows) +
+                        QStringLiteral(" WHERE Messages.rowid > ?")))
+{
+}
+
+void SearchTableFill::addAfter(qint64 rowId)
+{
+    m_owners.run({rowId});
+    m_rows.run({rowId});
+}
+
+void restoreSearchTrigger(SqliteDb& db)
+{
+    db.exec(QString::fromLatin1(SearchAddTrigger).arg(QLatin1String(SearchRows)));
+}
 
 void prepareMessageStore(SqliteDb& db, const QString& storePath)
 {
@@ -102,6 +131,7 @@ void prepareMessageStore(SqliteDb& db, const QString& storePath)
     if (version < 2)
         db.exec(QString::fromLatin1(SearchTables).arg(QLatin1String(SearchRows)));
     db.exec(QString::fromLatin1(OwnerKeys).arg(QLatin1String(SearchRows)));
+    restoreSearchTrigger(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));
     upgrade.commit();
 }

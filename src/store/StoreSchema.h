@@ -12,14 +12,38 @@
 // already there; the template is at version 1. Stores made before the version was recorded
 // (user_version 0) hold the same tables as version 1. Stores of versions 0 to 2 carry address indexes
 // in the collation UNICODE_NOCASE (0: possibly in NOCASE), which the upgrade drops.
+// The member list BackupArchiveMembers of new stores is a plain table; older ones have a full-text
+// table of the same name and columns, and the program reads either. The import fills the search table
+// with one statement for many rows instead of the row trigger (see below).
+
+#include "platform/SqliteDb.h"
 
 #include <QString>
+#include <QtGlobal>
 
 namespace dw {
 
-class SqliteDb;
 
 inline constexpr int MessageStoreVersion = 3;
+
+// The import fills the search table a hundred rows at a time rather than row by row (one statement
+// does what the row trigger does for each row): inside a batch's transaction the trigger
+// MessageSearchAdd is set aside, and before the commit it is back, so every committed state of the
+// store has it.
+void setSearchTriggerAside(SqliteDb& db);
+void restoreSearchTrigger(SqliteDb& db);
+// The statements that add messages to MessageOwners and MessageSearch, prepared once for an import.
+class SearchTableFill {
+public:
+    // Throws Failure when the store lacks the search tables.
+    explicit SearchTableFill(SqliteDb& db);
+    // Adds the messages after that row id.
+    void addAfter(qint64 rowId);
+
+private:
+    SqliteStatement m_owners;
+    SqliteStatement m_rows;
+};
 
 // Brings a store of an older version up to this one. Throws Failure when the store was made by a
 // newer program, whose tables this one may misread, or cannot be changed.

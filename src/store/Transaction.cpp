@@ -17,6 +17,11 @@ Transaction::~Transaction()
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+bool Transaction::active() const
+{
+    return m_open && !sqlite3_get_autocommit(m_db.handle());
+}
+
 void Transaction::commit()
 {
     // An error such as a full disk can make SQLite roll the whole transaction back itself; there is

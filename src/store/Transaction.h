@@ -16,6 +16,8 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    // False once SQLite has rolled the transaction back by itself (an error such as a full disk).
+    bool active() const;
     // Throws Failure when the commit fails; the transaction is rolled back then (by the destructor).
     void commit();
 

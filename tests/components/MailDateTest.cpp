@@ -65,3 +65,21 @@ TEST(mailDateText, WritesTheStandardFormWithTheOffsetAndReadsBack)
         EXPECT_EQ(parseMailDate(QByteArray(c.text)), c.time.toUTC());
     }
 }
+
+TEST(parseMailDate, TheServersOwnFormReadsAsTheGeneralReadingReadsIt)
+{
+    // The form servers write is read on a short road; a comment after it takes the general one.
+    for (const char* value : {"Mon, 12 Jan 2026 10:00:00 +0000", "mon, 2 jan 2026 23:59:60 -0130", "SUN, 29 FEB 2024 00:00:00 +2359",
+                              "Wed, 29 Feb 2023 10:00:00 +0000", "Thu, 14 Nov 2002 24:00:00 +0000", "Thu, 14 Nov 2002 11:60:00 +0000",
+                              "Thu, 14 Nov 2002 11:36:61 +0000", "Thu, 14 Nov 2002 11:36:12 +0060", "Thu, 00 Nov 2002 11:36:12 +0000",
+                              "Thu, 14 Nov 0000 11:36:12 +0000", "Thu, 14 Nov 0099 11:36:12 +0000", "Thu, 14 Foo 2002 11:36:12 +0000",
+                              "Xyz, 14 Nov 2002 11:36:12 +0000", "Thu, 14 Nov 2002 11:36:12 ~0000", "Thu, 1x Nov 2002 11:36:12 +0000",
+                              "Thu, 14 Nov 2002 11.36.12 +0000", "Thu, 14 Nov 2002 11:36:12 +00:0"}) {
+        SCOPED_TRACE(value);
+        const QDateTime standard = parseMailDate(value);
+        const QDateTime general = parseMailDate(QByteArray(value) + " (comment)");
+        EXPECT_EQ(standard.isValid(), general.isValid());
+        if (standard.isValid())
+            EXPECT_EQ(standard.toUTC(), general.toUTC());
+    }
+}

@@ -75,6 +75,11 @@ TEST(DumpReader, RecordsFieldsAndEscapes)
         {"backslash LF without CR keeps a bare LF and continues the record",
          record("Subject: line\\\n\\\nbody") + "\n", 1, {"Subject: line\n\n"}},
         {"escaped pipe and backslash are data", record("Subject: a\\|b \\\\ c") + "\n", 1, {"Subject: a|b \\ c"}},
+        {"CR LF line ends: \\ CR LF is one line break of the data, its CR part of the line end",
+         record("To: a@b.example\r\\\r\nSubject: x\r\\\r\n\r\\\r\nbody") + "\r\n" + record("Subject: next") + "\r\n", 2,
+         {"To: a@b.example\r\nSubject: x\r\n\r\n", "Subject: next"}},
+        {"CR LF line ends: an escaped backslash before CR LF ends the record",
+         record("Subject: ends in \\\\", "") + "\r\n" + "x\r\n", 2, {"Subject: ends in \\"}},
         {"unescaped pipe cuts the message", record("Subject: before|after") + "\n", 1, {"Subject: before"}},
         {"escaped backslash before LF ends the record", record("Subject: ends in \\\\", "") + "\n" + "x\n", 2,
          {"Subject: ends in \\"}},
@@ -142,6 +147,26 @@ TEST(DumpReader, WindowsLineEndsGiveTheSameRecordsAsLineFeeds)
     const ReadResult mixed = readDump(record(message) + "\r\n" + record("Subject: x\r\\\r\nSubject: y") + "\n");
     EXPECT_EQ(mixed.records, 2);
     EXPECT_EQ(mixed.messages, (QList<QByteArray>{"To: a@b.example\r\nSubject: x\r\n\r\n", "Subject: x\r\nSubject: y"}));
+}
+
+TEST(DumpReader, BytesFedInPiecesOfAnySizeGiveTheSameRecords)
+{
+    // Line ends, escapes and records cut at every place a block of the archive may end.
+    const QByteArray dump = record("To: a@b.example\r\\\nSubject: x\r\\\n\r\\\nbody") + "\n"
+                          + record("Subject: a\\|b \\\\ c") + "\r\n" + record("To: c\r\\\r\n\r\\\r\nbody") + "\r\n\n"
+                          + record("Subject: ends in \\\\", "") + "\r\n" + record("Subject: last", "");
+    const ReadResult whole = readDump(dump);
+    ASSERT_EQ(whole.records, 6);
+    for (const qsizetype piece : {1, 2, 3, 5, 64}) {
+        SCOPED_TRACE(piece);
+        QList<QByteArray> messages;
+        DumpRecordReader reader([&](QByteArrayView text) { messages.append(text.toByteArray()); return true; }, nullptr,
+                                dump.size());
+        for (qsizetype at = 0; at < dump.size(); at += piece)
+            EXPECT_TRUE(reader.feed(QByteArrayView(dump).sliced(at, qMin(piece, dump.size() - at))));
+        EXPECT_EQ(reader.finish(false), whole.records);
+        EXPECT_EQ(messages, whole.messages);
+    }
 }
 
 TEST(DumpReader, ProgressEveryFortyRecordsBeforeTheRecordIsProcessed)

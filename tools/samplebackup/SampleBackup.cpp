@@ -164,8 +164,8 @@ QByteArray escapeDumpField(const QByteArray& field)
 
 SampleSummary writeSampleBackup(const QString& path, const SampleOptions& options)
 {
-    if (options.messages < 0 || options.owners < 1 || options.audioKb < 1 || options.padding < 0)
-        throw std::runtime_error("messages and padding must not be negative; owners and audio at least 1");
+    if (options.messages < 0 || options.owners < 1 || options.audioKb < 0 || options.padding < 0)
+        throw std::runtime_error("messages, audio and padding must not be negative; owners at least 1");
     Random random(options.seed);
     SampleSummary summary;
 
@@ -235,7 +235,8 @@ SampleSummary writeSampleBackup(const QString& path, const SampleOptions& option
         message.appendHeader("X-VelvoxSonara-Secure", random.below(8) == 0 ? "1" : "0");
         message.appendHeader("X-VelvoxSonara-MessageType", "Voice");
 
-        const int parts = 1 + random.below(3);
+        // Without audio a message is its header block alone (a notice of a few hundred bytes).
+        const int parts = options.audioKb > 0 ? 1 + random.below(3) : 0;
         const WavCoding coding = random.below(4) == 0 ? WavCoding::Pcm16 : WavCoding::MuLaw;
         for (int p = 1; p <= parts; ++p) {
             const QByteArray name = objectId + "_part" + QByteArray::number(p) + ".wav";

@@ -13,7 +13,7 @@ namespace sample {
 struct SampleOptions {
     int messages = 20;
     int owners = 5;
-    int audioKb = 16;     // audio per message, split over its one to three parts
+    int audioKb = 16;     // audio per message, split over its one to three parts; 0: no audio at all
     int padding = 0;      // further small members (configuration rows and the like)
     bool gzip = false;
     std::uint32_t seed = 1; // the same options and seed give the same bytes

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     parser.addPositionalArgument("OUT", "the TAR file to write");
     const QCommandLineOption messages("messages", "number of voice messages (default 20)", "N", "20");
     const QCommandLineOption owners("owners", "number of mailbox owners (default 5)", "N", "5");
-    const QCommandLineOption audio("audio-kb", "KB of audio per message (default 16)", "KB", "16");
+    const QCommandLineOption audio("audio-kb", "KB of audio per message (default 16; 0: messages without audio)", "KB", "16");
     const QCommandLineOption padding("padding", "further small members (default 0)", "N", "0");
     const QCommandLineOption gzip("gzip", "compress the TAR with gzip");
     const QCommandLineOption seed("seed", "seed of the generated content (default 1)", "N", "1");
