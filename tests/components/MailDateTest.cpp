@@ -79,7 +79,8 @@ TEST(parseMailDate, TheServersOwnFormReadsAsTheGeneralReadingReadsIt)
         const QDateTime standard = parseMailDate(value);
         const QDateTime general = parseMailDate(QByteArray(value) + " (comment)");
         EXPECT_EQ(standard.isValid(), general.isValid());
-        if (standard.isValid())
+        if (standard.isValid()) {
             EXPECT_EQ(standard.toUTC(), general.toUTC());
+        }
     }
 }
