@@ -21,14 +21,6 @@ using namespace dw::test;
 
 namespace {
 
-// Three messages to two owners (one of them in two letter cases).
-QByteArray threeMessages()
-{
-    return dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
-                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"},
-                   {"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}});
-}
-
 CliRun run(TestContext& t, const QStringList& arguments)
 {
     return runCli(t.ctx, arguments);
@@ -47,11 +39,11 @@ TEST(CommandLine, ImportGivesTheWindowsStoreAndSummaryThenListsOwnersAndMessages
     application();
     TestContext window;
     MainFormState form;
-    window.dialogs.files.push_back(writeBackup(window, "week12.tar", threeMessages()));
+    window.dialogs.files.push_back(writeBackup(window, "week12.tar", threeMessagesOfTwoOwners()));
     ConnectToTARFile(window.ctx, form, nullptr, QTimeZone::systemTimeZone());
 
     TestContext t;
-    const CliRun imported = run(t, {"import", writeBackup(t, "week12.tar", threeMessages())});
+    const CliRun imported = run(t, {"import", writeBackup(t, "week12.tar", threeMessagesOfTwoOwners())});
     EXPECT_EQ(imported.status, 0);
     EXPECT_EQ(imported.out, window.dialogs.texts().value(0) + "\n");
     EXPECT_EQ(imported.out, "3 total messages found in backup, 3 records read from the TAR file.\n");
@@ -91,7 +83,7 @@ TEST(CommandLine, ErrorsSayWhatIsWrongWithANonZeroStatus)
              SqliteDb(t.appFolder() + "/EmptyMessages.mdb")
                  .exec("CREATE TRIGGER full BEFORE INSERT ON Messages WHEN (SELECT COUNT(*) FROM Messages) >= 1 "
                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-             return QStringList{"import", writeBackup(t, "x.tar", threeMessages())};
+             return QStringList{"import", writeBackup(t, "x.tar", threeMessagesOfTwoOwners())};
          },
          1, "The message store could not be written"},
         {"owners before any import", [](const TestContext&) { return QStringList{"owners"}; }, 1,
@@ -117,7 +109,7 @@ TEST(CommandLine, ExtractTakesOneMessagesFilesFromTheBackupImportedLast)
 {
     application();
     TestContext t;
-    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar", threeMessages())}).status, 0);
+    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar", threeMessagesOfTwoOwners())}).status, 0);
     const QString folder = t.appFolder() + "/TEMPMsgs";
 
     const CliRun extracted = run(t, {"extract", "0000000001AAAA"});
@@ -224,7 +216,7 @@ TEST(CommandLine, ADamagedBackupIsImportedAsFarAsItGoesWithAWarningAndItsOwnStat
     QTextStream errStream(&err);
     ConsoleDialogs console(errStream);
     t.ctx.dialogs = &console;
-    const QString backup = writeBackup(t, "cut.tar", threeMessages());
+    const QString backup = writeBackup(t, "cut.tar", threeMessagesOfTwoOwners());
     QFile file(backup);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const QByteArray bytes = file.readAll();
@@ -249,7 +241,7 @@ TEST(CommandLine, ListsPrintStoredTimesAsTheStoreReadsThem)
 {
     application();
     TestContext t;
-    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar", threeMessages())}).status, 0);
+    ASSERT_EQ(run(t, {"import", writeBackup(t, "week12.tar", threeMessagesOfTwoOwners())}).status, 0);
     const QString store = t.appFolder() + "/MessageMDBs/week12.tar.MDB";
     // The store's own form is printed as it stands; any other text goes through the date reading,
     // and is printed in the store's form when it is a date, as it stands when it is not.

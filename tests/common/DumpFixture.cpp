@@ -41,4 +41,11 @@ QByteArray dumpOf(const QList<FixtureMessage>& messages)
     return dump;
 }
 
+QByteArray threeMessagesOfTwoOwners()
+{
+    return dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
+                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"},
+                   {"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}});
+}
+
 } // namespace dw::test

@@ -22,4 +22,7 @@ QByteArray dumpRecord(const QByteArray& messageText);
 // The records of the messages, one per line.
 QByteArray dumpOf(const QList<FixtureMessage>& messages);
 
+// Three messages to two owners, one of them written in two letter cases (Ann: First, Third; Bob: Second).
+QByteArray threeMessagesOfTwoOwners();
+
 } // namespace dw::test

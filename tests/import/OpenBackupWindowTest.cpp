@@ -17,23 +17,12 @@
 using namespace dw;
 using namespace dw::test;
 
-namespace {
-
-QByteArray twoOwners()
-{
-    return dumpOf({{"0000000001AAAA", "\"Ann Owner\" <ann@corp.example>", "First"},
-                   {"0000000002BBBB", "\"Bob Brown\" <bob@corp.example>", "Second"},
-                   {"0000000003CCCC", "\"Ann O.\" <ANN@corp.example>", "Third"}});
-}
-
-} // namespace
-
 TEST(FormLoad, AStoreCopyThatFailsLeavesTheWindowOnOneBackupEverywhere)
 {
     application();
     TestContext t;
     frmMain window(t.ctx);
-    const QString first = writeBackup(t, "first.tar", twoOwners());
+    const QString first = writeBackup(t, "first.tar", threeMessagesOfTwoOwners());
     t.dialogs.files.push_back(first);
     window.Form_Load();
     ASSERT_EQ(window.gridSubscribers().RowCount(), 3);
