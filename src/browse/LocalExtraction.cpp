@@ -1,6 +1,7 @@
 #include "browse/LocalExtraction.h"
 
 #include "components/ArchiveExtractor.h"
+#include "components/MessageExtraction.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"

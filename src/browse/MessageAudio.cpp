@@ -1,6 +1,7 @@
 #include "browse/MessageAudio.h"
 
 #include "components/ArchiveExtractor.h"
+#include "components/MessageExtraction.h"
 #include "components/MessageParts.h"
 #include "platform/AppContext.h"
 #include "store/ArchiveMemberIndex.h"

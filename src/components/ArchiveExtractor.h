@@ -37,15 +37,6 @@ struct ArchiveDamage {
 // "The backup file is damaged (reason): reading it stopped at byte … of …, last member read: …."
 QString damagedBackupText(const ArchiveDamage& damage);
 
-// Whether the damage leaves one message's files (the members of one pattern, written count of
-// them) incomplete: one of them was cut short, or the break came before any of them or right after
-// one of them, so that its further files may lie past it. Members read whole before the break of
-// another member are the message's whole.
-bool damageReachesMessage(const ArchiveDamage& damage, int written);
-// damagedBackupText and what the damage did to the message: which of its files was cut short, or
-// that its files may lie past the break.
-QString messageDamageText(const ArchiveDamage& damage, const QString& objectId);
-
 class ArchiveExtractor {
 public:
     // Full path of the folder the members are written to; the caller has prepared it. It must be a
@@ -116,19 +107,5 @@ private:
     std::optional<ArchiveDamage> m_damage;
     QStringList m_extracted;
 };
-
-// The files of one message (the members that carry its object id, MessageParts.h), taken out of the
-// backup into the work folder, which is emptied of files first.
-struct ExtractedMessage {
-    QString folder;
-    QStringList files; // complete files written by this extraction, sorted by name
-    int count = 0;     // files.size()
-    // Why files of the message may be missing: a failed extraction, a leftover in the way, a member
-    // that cannot be created, or a backup damaged where it reaches the message's files (a member cut
-    // short is removed). Empty when none: a damage elsewhere in the backup leaves the message whole.
-    QString problem;
-};
-ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPath, const QString& objectId,
-                                     std::shared_ptr<MemberIndex> index);
 
 } // namespace dw
