@@ -4,6 +4,7 @@
 #include "components/MessageParts.h"
 #include "platform/AppFolders.h"
 #include "store/ArchiveMemberIndex.h"
+#include "store/MessagePartsIndex.h"
 #include "restore/QuotaChecks.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
@@ -117,11 +118,17 @@ QHash<QString, MessageAudio> audioOfMessages(AppContext& ctx, const QStringList&
 {
     QHash<QString, MessageAudio> audio;
     const std::optional<BackupStamp> stamp = stampOf(ctx.BackupTarPath);
+    // The store's member index is read once for the whole batch, not once for each message.
+    std::unique_ptr<MemberIndex> index;
+    if (stamp) {
+        if (std::shared_ptr<MemberIndex> stored = memberIndexOf(ctx.MessageStoreConnectString))
+            index = std::make_unique<MessagePartsIndex>(std::move(stored), objectIds);
+    }
     for (const QString& id : objectIds) {
         std::optional<std::vector<IndexedMember>> members;
-        if (stamp && !ctx.MessageStoreConnectString.isEmpty()) {
+        if (index) {
             try {
-                members = ArchiveMemberIndex(ctx.MessageStoreConnectString).membersContaining(*stamp, id);
+                members = index->membersContaining(*stamp, id);
             } catch (const Failure&) {
                 // No usable index: the backup is read instead.
             }
