@@ -61,12 +61,12 @@ QDate newestArrivalDay(const QString& storePath, const QString& ownerAddress)
 {
     RecordSet newest = ownerAddress.isEmpty()
                          ? SqliteDb(storePath).query(QStringLiteral("SELECT MAX(ArrivalTime) FROM Messages"))
-                         : SqliteDb(storePath).query(QStringLiteral("SELECT MAX(ArrivalTime) FROM Messages "
-                                                                    "WHERE ToAddress = ? COLLATE UNICODE_NOCASE"),
-                                                     {ownerAddress});
+                         // The owner's last entry of the search table's key (owner, arrival): no scan.
+                         : SqliteDb(storePath).query(ownerMessagesQuery(QStringLiteral("MessageSearch.Arrival DESC LIMIT 1")),
+                                                     {foldCase(ownerAddress)});
     if (!newest.moveFirst())
         return {};
-    const QVariant value = newest.value(0);
+    const QVariant value = ownerAddress.isEmpty() ? newest.value(0) : newest.value(QStringLiteral("ArrivalTime"));
     // Stored as "yyyy-MM-dd HH:mm:ss"; an aggregate keeps the text.
     return value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
                                                   : QDate::fromString(value.toString().left(10), Qt::ISODate);
