@@ -7,6 +7,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Grid.h"
 #include "platform/WaitCursor.h"
+#include "store/MessageStoreReader.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -132,7 +133,7 @@ void frmFindMessages::find(const MessageCriteria& criteria)
     try {
         WaitCursor busy;
         // The hits' ids now, their cells as the list shows them.
-        hits = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(m_ctx.MessageStoreConnectString, criteria),
+        hits = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(MessageStoreReader(m_ctx.MessageStoreConnectString).foundRows(criteria)),
                                                  rules, HitColumnCount);
     } catch (const Failure& failure) {
         lblHits->setText(QStringLiteral("The message store could not be read: %1").arg(failure.description()));

@@ -156,7 +156,7 @@ std::unique_ptr<WorkLock> lockOrSay(const AppContext& ctx, const QString& activi
     return lock;
 }
 
-std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
+std::optional<OpenedBackup> lastBackup(const AppContext& ctx, QTextStream& err)
 {
     const QString backup = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
     if (backup.isEmpty()) {
@@ -169,36 +169,37 @@ std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err)
         return std::nullopt;
     }
     try {
+        OpenedBackup opened = OpenedBackup::open(backup, store);
         // A killed import leaves a valid store with part of the backup: never take it for the whole.
-        if (!MessageStoreReader(store).importCompleted()) {
+        if (!opened.complete()) {
             fail(err, QStringLiteral("the import of %1 did not complete, so its message store holds only part of it; "
                                      "import it again: dredgewell-cli import %1")
                           .arg(backup));
             return std::nullopt;
         }
+        return opened;
     } catch (const Failure& failure) {
         fail(err, QStringLiteral("cannot read %1: %2").arg(store, failure.description()));
         return std::nullopt;
     }
-    return store;
 }
 
 int printFromLastStore(const AppContext& ctx,
                        const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
                        QTextStream& err)
 {
-    const std::optional<QString> store = lastStore(ctx, err);
-    if (!store)
+    const std::optional<OpenedBackup> backup = lastBackup(ctx, err);
+    if (!backup)
         return 1;
     try {
-        MessageStoreReader reader(*store);
+        MessageStoreReader reader = backup->reader();
         RowPrinter printer(out);
         read(reader, printer);
         printer.flush();
         out.flush();
         return 0;
     } catch (const Failure& failure) {
-        return failToRead(err, *store, failure);
+        return failToRead(err, backup->storePath(), failure);
     }
 }
 

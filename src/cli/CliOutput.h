@@ -2,6 +2,7 @@
 // What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, the store
 // of the backup imported last, their arguments.
 
+#include "backup/OpenedBackup.h"
 #include "platform/WorkLock.h"
 
 #include <QByteArray>
@@ -20,7 +21,6 @@ namespace dw {
 
 struct AppContext;
 class Failure;
-class MessageStoreReader;
 class SqliteStatement;
 
 // Everything the commands print goes through printable() or printableLines() (platform/PrintableText.h):
@@ -62,9 +62,9 @@ private:
 // control characters (tabs and line breaks too) escaped as printable() shows them.
 void appendValue(QByteArray& line, QByteArrayView utf8);
 
-// The store of the backup imported last, or nothing (with the reason on err): also when that import
-// did not run to its end.
-std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
+// The backup imported last, reopened with its store, or nothing (with the reason on err): also when
+// that import did not run to its end.
+std::optional<OpenedBackup> lastBackup(const AppContext& ctx, QTextStream& err);
 
 // Prints the rows read from the store of the backup imported last; returns the exit status.
 // `read` hands each row to the printer it is given.

@@ -5,14 +5,12 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "export/MessageExport.h"
-#include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "platform/PrintableText.h"
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 
 #include <QDir>
-#include <QSettings>
 
 #include <algorithm>
 #include <optional>
@@ -30,16 +28,16 @@ int exportCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& o
     if (owner.isEmpty() == parsed.rest.isEmpty())
         return fail(err, QStringLiteral("export takes either --owner ADDRESS or object ids"));
 
-    const std::optional<QString> store = lastStore(ctx, err);
-    if (!store)
+    const std::optional<OpenedBackup> backup = lastBackup(ctx, err);
+    if (!backup)
         return 1;
-    ctx.MessageStoreConnectString = *store;
-    ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    makeCurrent(ctx, *backup);
     std::vector<StoredMessage> messages;
     try {
-        messages = owner.isEmpty() ? messagesByObjectId(*store, parsed.rest) : messagesOfOwner(*store, owner);
+        MessageStoreReader store = backup->reader();
+        messages = owner.isEmpty() ? store.messagesWithIds(parsed.rest) : store.storedMessagesOf(owner, MessageOrder::Arrival);
     } catch (const Failure& failure) {
-        return failToRead(err, *store, failure);
+        return failToRead(err, backup->storePath(), failure);
     }
     if (messages.empty())
         return fail(err, owner.isEmpty() ? QStringLiteral("none of these object ids is in the backup")

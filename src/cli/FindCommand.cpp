@@ -5,7 +5,7 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "platform/ErrorReport.h"
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 
 #include <optional>
 
@@ -39,17 +39,17 @@ int findCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& out
         if (!readDay(parsed.values.value(option), *day))
             return fail(err, QStringLiteral("%1 wants a day as yyyy-MM-dd, not %2").arg(option, parsed.values.value(option)));
 
-    const std::optional<QString> store = lastStore(ctx, err);
-    if (!store)
+    const std::optional<OpenedBackup> backup = lastBackup(ctx, err);
+    if (!backup)
         return 1;
     try {
         RowPrinter print(out);
-        eachFoundMessage(*store, criteria, std::ref(print));
+        backup->reader().eachFoundMessage(criteria, std::ref(print));
         print.flush();
         out.flush();
         return 0;
     } catch (const Failure& failure) {
-        return failToRead(err, *store, failure);
+        return failToRead(err, backup->storePath(), failure);
     }
 }
 
