@@ -30,7 +30,7 @@ namespace {
 
 // The columns of the hit list: the owner, then what tells the messages apart; the object id, hidden,
 // names the message to show.
-const struct {
+constexpr struct {
     const char* field;
     const char* caption;
 } HitColumns[] = {
@@ -39,6 +39,7 @@ const struct {
     {"MessageObjectID", "MessageObjectID"},
 };
 constexpr int HitColumnCount = int(std::size(HitColumns));
+static_assert(std::ranges::all_of(HitColumns, [](const auto& column) { return storedColumn(column.field) != nullptr; }));
 // A column narrowed to fit the list keeps at least this many pixels.
 constexpr int MinColumnWidth = 48;
 // Between the window and a row it keeps clear of.

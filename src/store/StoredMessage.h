@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <string_view>
+
 namespace dw {
 
 class RecordSet;
@@ -43,6 +45,16 @@ inline constexpr StoredColumn StoredColumns[] = {
     {"ArrivalTime", ColumnKind::Time},     {"MessageID", ColumnKind::Text},    {"CallerANI", ColumnKind::Text},
     {"Subject", ColumnKind::Text},         {"Read", ColumnKind::Flag},         {"PriorityUrgent", ColumnKind::Flag},
     {"SensitivityPrivate", ColumnKind::Flag}, {"IsSecure", ColumnKind::Flag}};
+
+// The declared column of that name; null for any other name. Lists of columns elsewhere (the grids'
+// keys, the hits) are checked against it when the program is built.
+constexpr const StoredColumn* storedColumn(std::string_view name)
+{
+    for (const StoredColumn& column : StoredColumns)
+        if (name == column.name)
+            return &column;
+    return nullptr;
+}
 
 // The row's values in the order of StoredColumns.
 QVariantList columnValues(const StoredMessage& message);
