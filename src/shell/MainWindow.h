@@ -4,7 +4,7 @@
 
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/MainFormState.h"
 
 #include <QMainWindow>

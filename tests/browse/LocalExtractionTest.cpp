@@ -1,6 +1,6 @@
 #include "browse/LocalExtraction.h"
 
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/SqliteDb.h"
 
 #include "TarFixture.h"

@@ -2,7 +2,7 @@
 #include "cli/ConsoleDialogs.h"
 
 #include "import/BackupLoader.h"
-#include "import/OpenBackup.h"
+#include "shell/OpenBackup.h"
 #include "platform/SqliteDb.h"
 
 #include "CliRun.h"

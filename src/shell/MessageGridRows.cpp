@@ -1,4 +1,4 @@
-#include "browse/MessageGridRows.h"
+#include "shell/MessageGridRows.h"
 
 #include "platform/ValueText.h"
 

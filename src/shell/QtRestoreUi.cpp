@@ -1,7 +1,7 @@
-#include "restore/QtRestoreUi.h"
+#include "shell/QtRestoreUi.h"
 
-#include "remote/RemoteLogin.h"
-#include "remote/frmSearchForSubscriber.h"
+#include "shell/RemoteLogin.h"
+#include "shell/frmSearchForSubscriber.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -1,4 +1,4 @@
-#include "remote/SavedLogins.h"
+#include "shell/SavedLogins.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"

@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "shell/QtDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "browse/DayBox.h"
+#include "shell/DayBox.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // date-time, flag cells with the stored boolean as check state, the "Selected" column with its
 // placeholder "xxx" and check state 0. Rows are read a page at a time as the grid shows them.
 
-#include "browse/MessageFilter.h"
+#include "shell/MessageFilter.h"
 #include "platform/GridModel.h"
 #include "store/MessageRows.h"
 

@@ -3,7 +3,7 @@
 // subject) and by arrival day (from, to), with the count "n of N" while a filter is active. Escape in
 // the text box empties it.
 
-#include "browse/MessageFilter.h"
+#include "shell/MessageFilter.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 
 #include "platform/ErrorReport.h"
 #include "platform/GridModel.h"

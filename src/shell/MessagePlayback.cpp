@@ -1,4 +1,4 @@
-#include "browse/MessagePlayback.h"
+#include "shell/MessagePlayback.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "support/AboutBox.h"
+#include "shell/AboutBox.h"
 
-#include "support/ProgramIcon.h"
+#include "shell/ProgramIcon.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "support/ProgramIcon.h"
+#include "shell/ProgramIcon.h"
 
 #include <QLinearGradient>
 #include <QPainter>

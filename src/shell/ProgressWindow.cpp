@@ -1,4 +1,4 @@
-#include "import/ProgressWindow.h"
+#include "shell/ProgressWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>

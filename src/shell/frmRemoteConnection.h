@@ -4,7 +4,7 @@
 // reads the server's primary location and hides the dialog with the connection left open.
 
 #include "platform/AppContext.h"
-#include "remote/SavedLogins.h"
+#include "shell/SavedLogins.h"
 
 #include <QDialog>
 

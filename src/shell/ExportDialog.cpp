@@ -1,4 +1,4 @@
-#include "export/ExportDialog.h"
+#include "shell/ExportDialog.h"
 
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"

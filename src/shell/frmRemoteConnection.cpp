@@ -1,4 +1,4 @@
-#include "remote/frmRemoteConnection.h"
+#include "shell/frmRemoteConnection.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"

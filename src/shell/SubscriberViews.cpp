@@ -1,8 +1,8 @@
-#include "browse/SubscriberViews.h"
+#include "shell/SubscriberViews.h"
 
 #include "browse/GridFill.h"
-#include "browse/MessageGridRows.h"
-#include "browse/MessageFilter.h"
+#include "shell/MessageGridRows.h"
+#include "shell/MessageFilter.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"

@@ -1,6 +1,6 @@
-#include "browse/MessageFilter.h"
+#include "shell/MessageFilter.h"
 
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/GridModel.h"
 
 namespace dw {

@@ -1,11 +1,11 @@
-#include "browse/frmFindMessages.h"
+#include "shell/frmFindMessages.h"
 
-#include "browse/DayBox.h"
-#include "browse/GridSorting.h"
-#include "browse/MessageGridRows.h"
+#include "shell/DayBox.h"
+#include "shell/GridSorting.h"
+#include "shell/MessageGridRows.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/WaitCursor.h"
 
 #include <QDateEdit>

@@ -1,6 +1,6 @@
-#include "browse/GridSorting.h"
+#include "shell/GridSorting.h"
 
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/GridModel.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "remote/RemoteLogin.h"
+#include "shell/RemoteLogin.h"
 
 #include "remote/DirectoryConnection.h"
-#include "remote/frmRemoteConnection.h"
+#include "shell/frmRemoteConnection.h"
 
 namespace dw {
 

@@ -1,7 +1,7 @@
-#include "import/OpenBackup.h"
+#include "shell/OpenBackup.h"
 
 #include "import/BackupLoader.h"
-#include "import/ProgressWindow.h"
+#include "shell/ProgressWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/WorkLock.h"

@@ -3,7 +3,7 @@
 // sets the caption, exec()s the dialog and reads the results, which stay readable after it closes.
 
 #include "platform/AppContext.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/RecordSet.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "browse/MessageFilterBar.h"
+#include "shell/MessageFilterBar.h"
 
-#include "browse/DayBox.h"
-#include "platform/Grid.h"
+#include "shell/DayBox.h"
+#include "shell/TableGrid.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
