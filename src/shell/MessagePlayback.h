@@ -4,7 +4,7 @@
 // taken into a private temporary folder: TEMPMsgs and the compound file stay as the documented
 // procedures left them.
 
-#include "browse/MessageAudio.h"
+#include "backup/MessageAudio.h"
 #include "components/AudioPlayer.h"
 
 #include <QDialog>

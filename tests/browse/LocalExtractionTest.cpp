@@ -1,3 +1,4 @@
+#include "backup/MessageExtraction.h"
 #include "browse/LocalExtraction.h"
 
 #include "shell/TableGrid.h"

@@ -1,7 +1,11 @@
-#include "components/MessageExtraction.h"
+#include "backup/MessageExtraction.h"
 
-#include "components/MessageParts.h"
+#include "backup/MessageParts.h"
+#include "platform/AppContext.h"
+#include "platform/ErrorReport.h"
 #include "platform/Folders.h"
+#include "store/ArchiveMemberIndex.h"
+#include "store/ObjectId.h"
 
 #include <QFile>
 
@@ -25,7 +29,7 @@ QString messageDamageText(const ArchiveDamage& damage, const QString& objectId)
 ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPath, const QString& objectId,
                                      std::shared_ptr<MemberIndex> index)
 {
-    ExtractedMessage result{folder, {}, 0, {}};
+    ExtractedMessage result{folder, {}, 0, {}, {}};
     // Only this message's files may be in the folder afterwards.
     PrepareFolder(folder, true);
     ArchiveExtractor archive;
@@ -44,11 +48,36 @@ ExtractedMessage extractMessageFiles(const QString& folder, const QString& tarPa
             QFile::remove(cut);
             result.files.removeOne(cut);
         }
+        result.damage = messageDamageText(*damage, objectId);
         if (result.problem.isEmpty())
-            result.problem = messageDamageText(*damage, objectId);
+            result.problem = result.damage;
     }
     result.count = int(result.files.size());
     return result;
+}
+
+ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId, std::shared_ptr<MemberIndex> index)
+{
+    ExtractionOutcome outcome;
+    outcome.folder = ctx.folders().messageFilesFolder();
+    if (!isUsableObjectId(objectId)) {
+        outcome.problem = invalidObjectIdText(objectId);
+        return outcome;
+    }
+    ExtractedMessage extracted;
+    runStep([&] {
+        extracted = extractMessageFiles(outcome.folder, ctx.BackupTarPath, objectId,
+                                        index ? index : memberIndexOf(ctx.MessageStoreConnectString));
+    }, [](const Failure&) {});
+    outcome.count = extracted.count;
+    outcome.files = extracted.files;
+    outcome.damage = extracted.problem;
+    if (outcome.count < 1)
+        outcome.problem = QStringLiteral("No messages found in the tar file for that message.")
+                        + (extracted.problem.isEmpty() ? QString() : QLatin1Char(' ') + extracted.problem);
+    else if (!extracted.problem.isEmpty())
+        outcome.problem = QStringLiteral("Not every file of the message could be extracted: ") + extracted.problem;
+    return outcome;
 }
 
 } // namespace dw

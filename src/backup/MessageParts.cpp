@@ -1,4 +1,4 @@
-#include "components/MessageParts.h"
+#include "backup/MessageParts.h"
 
 #include "components/ArchiveExtractor.h"
 #include "components/WavJoin.h"

@@ -1,8 +1,7 @@
-#include "browse/MessageAudio.h"
+#include "backup/MessageAudio.h"
 
-#include "components/ArchiveExtractor.h"
-#include "components/MessageExtraction.h"
-#include "components/MessageParts.h"
+#include "backup/MessageExtraction.h"
+#include "backup/MessageParts.h"
 #include "platform/AppContext.h"
 #include "store/ArchiveMemberIndex.h"
 #include "store/MessagePartsIndex.h"
@@ -32,18 +31,12 @@ QStringList extractMessageParts(const BackupAudioSource& source, const QString& 
 {
     if (!isUsableObjectId(objectId) || !QDir().mkpath(folder))
         return {};
-    ArchiveExtractor archive;
-    archive.setExtractionFolder(folder);
-    archive.setOption(1);
-    selectMessageMembers(archive, objectId);
-    archive.setMemberIndex(source.memberIndex ? source.memberIndex : memberIndexOf(source.storePath));
-    const int count = archive.extract(source.backupTarPath);
+    const ExtractedMessage extracted = extractMessageFiles(
+        folder, source.backupTarPath, objectId, source.memberIndex ? source.memberIndex : memberIndexOf(source.storePath));
     // Of a damaged backup only a message whose files were all read whole is played or exported.
-    if (archive.damage() && damageReachesMessage(*archive.damage(), count))
-        throw std::runtime_error(messageDamageText(*archive.damage(), objectId).toStdString());
-    if (count < 1)
-        return {};
-    return messageParts(archive.extractedFiles()).audio;
+    if (!extracted.damage.isEmpty())
+        throw std::runtime_error(extracted.damage.toStdString());
+    return messageParts(extracted.files).audio;
 }
 
 std::vector<std::string> joinInputs(const BackupAudioSource& source, const QStringList& parts)
