@@ -2,6 +2,7 @@
 // driver, a real SMTP server, and the restore journal beside the stores.
 #include "restore/BatchRestore.h"
 
+#include "CliRun.h"
 #include "DumpFixture.h"
 #include "ReceivedMessage.h"
 #include "SmtpTestServer.h"
@@ -55,12 +56,6 @@ struct ScriptedObserver : BatchObserver {
     QStringList started;
     std::function<void(int)> onStart;
     bool cancel = false;
-};
-
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
 };
 
 class BatchRestoreTest : public ::testing::Test {
@@ -145,15 +140,7 @@ public:
         return result;
     }
 
-    CliRun cli(const QStringList& arguments)
-    {
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
-        const int status = runCommandLine(ctx(), arguments, outStream, errStream);
-        outStream.flush();
-        errStream.flush();
-        return {status, out, err};
-    }
+    CliRun cli(const QStringList& arguments) { return runCli(ctx(), arguments); }
     CliRun restoreCli(const QStringList& arguments)
     {
         qputenv("DREDGEWELL_PASSWORD", "secret");
