@@ -16,6 +16,7 @@
 #include "platform/SqliteDb.h"
 #include "shell/BatchRestoreWindow.h"
 #include "components/MailSession.h"
+#include "components/MemberIndex.h"
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
 #include "cli/CommandLine.h"
@@ -284,6 +285,37 @@ TEST_F(BatchRestoreTest, ThePlanCountsPartsBytesAndWhatTheJournalListsForThisTar
             bytes += part.size();
     }
     EXPECT_EQ(plan.audioBytes(), bytes);
+}
+
+// The index a plan found its messages' files by, asked what it is asked.
+class AskedIndex : public MemberIndex {
+public:
+    explicit AskedIndex(std::shared_ptr<MemberIndex> inner) : m_inner(std::move(inner)) {}
+    std::optional<std::vector<IndexedMember>> membersContaining(const BackupStamp& backup, const QString& part) override
+    {
+        asked.append(part);
+        return m_inner->membersContaining(backup, part);
+    }
+    void replace(const std::optional<BackupStamp>& backup, const std::vector<IndexedMember>& members) override
+    {
+        m_inner->replace(backup, members);
+    }
+    QStringList asked;
+
+private:
+    std::shared_ptr<MemberIndex> m_inner;
+};
+
+TEST_F(BatchRestoreTest, TheRestoreTakesEachMessagesFilesOutThroughThePlansIndex)
+{
+    BatchRestore batch = prepared();
+    BatchPlan plan = batch.plan(storedMessagesWithIds(ctx().MessageStoreConnectString, InArrivalOrder));
+    ASSERT_TRUE(plan.memberIndex);
+    auto asked = std::make_shared<AskedIndex>(plan.memberIndex);
+    plan.memberIndex = asked;
+    const BatchReport report = batch.run(plan, false, observer);
+    EXPECT_EQ(statuses(report), (QStringList{One + " sent", Two + " sent", Three + " sent"}));
+    EXPECT_EQ(asked->asked, InArrivalOrder);
 }
 
 TEST_F(BatchRestoreTest, CommandLineRestoresOverOdbcSkipsOnTheSecondRunAndSendsAgainWithAgain)
