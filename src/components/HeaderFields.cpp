@@ -3,6 +3,7 @@
 #include "components/EmailMessage.h"
 #include "components/MailDate.h"
 
+#include <array>
 #include <cstring>
 
 namespace dw {
@@ -15,16 +16,28 @@ bool isNameChar(char c)
     return c > ' ' && c < 127 && c != ':';
 }
 
-// Bytes that every reading takes alike: printable ASCII, blanks and the line ends.
+// The bytes that every reading takes alike: printable ASCII, blanks and the line ends.
+constexpr std::array<bool, 256> PlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = ' '; c < 127; ++c)
+        plain[size_t(c)] = true;
+    plain['\t'] = plain['\n'] = plain['\r'] = true;
+    return plain;
+}();
+
+// Whether the block holds plain bytes only, every CR ending a line.
 bool plainBytes(QByteArrayView block)
 {
-    for (qsizetype i = 0; i < block.size(); ++i) {
-        const auto c = static_cast<unsigned char>(block[i]);
-        if (c >= 127 || (c < ' ' && c != '\t' && c != '\n' && c != '\r'))
-            return false;
-        if (c == '\r' && (i + 1 >= block.size() || block[i + 1] != '\n'))
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    const qsizetype size = block.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < size; ++i)
+        plain &= PlainByte[bytes[i]];
+    if (!plain)
+        return false;
+    for (qsizetype i = block.indexOf('\r'); i >= 0; i = block.indexOf('\r', i + 1))
+        if (i + 1 >= size || block[i + 1] != '\n')
             return false; // a CR that ends no line
-    }
     return true;
 }
 
@@ -146,7 +159,7 @@ const HeaderFields::Field* HeaderFields::find(const char* name) const
 {
     const QByteArrayView wanted(name);
     for (const Field& field : m_fields)
-        if (field.name.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (field.name.size() == wanted.size() && field.name.compare(wanted, Qt::CaseInsensitive) == 0)
             return &field;
     return nullptr;
 }
