@@ -41,6 +41,16 @@ bool plainBytes(QByteArrayView block)
     return true;
 }
 
+// Whether the block has the start of a base64 encoded word ("?B?", "?b?"), the only kind
+// padEncodedWords changes.
+bool hasBase64Word(QByteArrayView block)
+{
+    for (qsizetype i = block.indexOf('?'); i >= 0 && i + 2 < block.size(); i = block.indexOf('?', i + 1))
+        if ((block[i + 1] == 'B' || block[i + 1] == 'b') && block[i + 2] == '?')
+            return true;
+    return false;
+}
+
 // A value without line ends and encoded words: header() gives it as written, trimmed.
 bool literalValue(QByteArrayView value)
 {
@@ -112,11 +122,14 @@ bool HeaderFields::load(QByteArrayView text)
     const QByteArrayView block = headerBlock(text);
     if (block.isEmpty() || block.front() == ' ' || block.front() == '\t' || !plainBytes(block))
         return false;
-    m_block = block.toByteArray();
-    if (m_block.contains("?="))
-        padEncodedWords(m_block);
-    const char* data = m_block.constData();
-    const qsizetype size = m_block.size();
+    QByteArrayView fields = block;
+    if (hasBase64Word(block)) {
+        m_padded = block.toByteArray();
+        padEncodedWords(m_padded);
+        fields = m_padded;
+    }
+    const char* data = fields.data();
+    const qsizetype size = fields.size();
     qsizetype lineStart = 0;
     while (lineStart < size) {
         const char* feed = static_cast<const char*>(std::memchr(data + lineStart, '\n', size_t(size - lineStart)));
