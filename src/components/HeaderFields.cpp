@@ -93,6 +93,49 @@ bool plainName(QByteArrayView name)
     return !name.contains("=?");
 }
 
+int hexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A quoted name of one encoded word "=?UTF-8?Q?...?=", as the server writes a name beyond ASCII:
+// letters, digits, "_" and "=XX" bytes (upper-case hex), whose UTF-8 text is words of letters, digits
+// and ".-'" with one blank between them.
+bool encodedWordName(QByteArrayView quoted, QString& name)
+{
+    const QByteArrayView start("=?UTF-8?Q?");
+    if (!quoted.startsWith(start) || !quoted.endsWith("?=") || quoted.size() <= start.size() + 2)
+        return false;
+    const QByteArrayView payload = quoted.sliced(start.size(), quoted.size() - start.size() - 2);
+    QByteArray bytes;
+    bytes.reserve(payload.size());
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        const char c = payload[i];
+        if (c == '_') {
+            bytes.append(' ');
+        } else if (c == '=') {
+            const int high = i + 2 < payload.size() ? hexValue(payload[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue(payload[i + 2]) : -1;
+            if (low < 0)
+                return false;
+            bytes.append(char(high * 16 + low));
+            i += 2;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            bytes.append(c);
+        } else {
+            return false;
+        }
+    }
+    const QString decoded = QString::fromUtf8(bytes);
+    if (decoded.front() == u' ' || decoded.back() == u' ' || decoded.contains(QLatin1String("  ")))
+        return false;
+    for (const QChar c : decoded)
+        if (!c.isLetterOrNumber() && c != u' ' && c != u'.' && c != u'-' && c != u'\'')
+            return false;
+    name = decoded;
+    return true;
+}
+
 // The server's own From values, "Name" <address> and a bare address, read as the address parser
 // reads them; false for every other shape.
 bool plainSender(QByteArrayView from, QString& name, QString& address)
@@ -107,9 +150,12 @@ bool plainSender(QByteArrayView from, QString& name, QString& address)
         return false;
     const QByteArrayView quoted = from.sliced(1, close - 1);
     const QByteArrayView angled = from.sliced(close + 3, from.size() - close - 4);
-    if (!plainName(quoted) || !plainAddress(angled))
+    if (!plainAddress(angled))
         return false;
-    name = QString::fromLatin1(quoted);
+    if (plainName(quoted))
+        name = QString::fromLatin1(quoted);
+    else if (!encodedWordName(quoted, name))
+        return false;
     address = QString::fromLatin1(angled);
     return true;
 }
