@@ -215,7 +215,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     archive.setOption(1);
     archive.setPattern(QStringLiteral("*tbl_bodypart.data"));
     // The scan that finds the dump also records where every member lies, for the later extractions.
-    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
+    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString, false));
     // Until the dump is reached the bar follows the backup; then the reader's bytes of the dump.
     if (progress)
         archive.setProgress([progress, &streamed](qint64 done, qint64 total) {
