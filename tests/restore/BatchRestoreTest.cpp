@@ -310,7 +310,7 @@ private:
 TEST_F(BatchRestoreTest, TheRestoreTakesEachMessagesFilesOutThroughThePlansIndex)
 {
     BatchRestore batch = prepared();
-    BatchPlan plan = batch.plan(storedMessagesWithIds(ctx().MessageStoreConnectString, InArrivalOrder));
+    BatchPlan plan = batch.plan(MessageStoreReader(ctx().MessageStoreConnectString).messagesWithIds(InArrivalOrder));
     ASSERT_TRUE(plan.memberIndex);
     auto asked = std::make_shared<AskedIndex>(plan.memberIndex);
     plan.memberIndex = asked;
