@@ -109,7 +109,7 @@ TEST(HeaderReading, WrittenOutShapesGiveTheParsersRows)
         to + "From: \"=?UTF-8?Q?=5F=3D=3F=22=5C?=\" <odd@corp.example>\r\n",
         to + "From: \"=?UTF-8?Q?e=CC=81?=\" <mark@corp.example>\r\n",
         to + "From: \"=?UTF-8?Q?Zo=C3=AB?= =?UTF-8?Q?M?=\" <zoe@corp.example>\r\n",
-        to + "From: \"=?UTF-8?Q??=\" <empty@corp.example>\r\n",
+        to + "From: \"=?UTF-8?Q?\?=\" <empty@corp.example>\r\n",
         to + "From: vm@corp.example (Voice Mail)\r\n",
         to + "From: Voice   Mail <vm@corp.example>, other@corp.example\r\n",
         to + "From: Group: a@corp.example, b@corp.example;\r\n",
