@@ -5,6 +5,7 @@
 #include "components/WavJoin.h"
 #include "mail/OutgoingMessage.h"
 #include "platform/Folders.h"
+#include "store/StoredMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,45 @@ QString csvLine(const QStringList& fields)
 QString flagText(bool flag)
 {
     return flag ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The Messages columns messages.csv lists, in its order; the arrival time is followed by the same
+// time in UTC, and the files written end each row.
+constexpr const StoredColumn* CsvColumns[] = {
+    declaredColumn("ToAddress"),      declaredColumn("ArrivalTime"),        declaredColumn("FromAddress"),
+    declaredColumn("FromDisplayName"), declaredColumn("CallerANI"),         declaredColumn("Subject"),
+    declaredColumn("Read"),           declaredColumn("PriorityUrgent"),     declaredColumn("SensitivityPrivate"),
+    declaredColumn("IsSecure"),       declaredColumn("MessageObjectID")};
+
+QString csvHeader()
+{
+    QStringList captions;
+    for (const StoredColumn* column : CsvColumns) {
+        captions << QLatin1String(column->caption);
+        if (column->kind == ColumnKind::Time)
+            captions << QLatin1String(column->caption) + QStringLiteral(" (UTC)");
+    }
+    return csvLine(captions << QStringLiteral("WAV File") << QStringLiteral("EML File"));
+}
+
+// The message's cells of CsvColumns; stored times are local to zone.
+QStringList csvCells(const StoredMessage& message, const QTimeZone& zone)
+{
+    static const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QVariantList values = columnValues(message);
+    QStringList cells;
+    for (const StoredColumn* column : CsvColumns) {
+        const QVariant& value = values[columnIndex(column)];
+        if (column->kind == ColumnKind::Flag) {
+            cells << flagText(value.toBool());
+        } else if (column->kind == ColumnKind::Time) {
+            const QDateTime stored = value.toDateTime();
+            cells << stored.toString(TimeFormat) << QDateTime(stored.date(), stored.time(), zone).toUTC().toString(TimeFormat);
+        } else {
+            cells << value.toString();
+        }
+    }
+    return cells;
 }
 
 // One message and the names it gets in the folder.
@@ -177,11 +217,7 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
             return outcome;
         }
 
-    QString csv = csvLine({QStringLiteral("Owner"), QStringLiteral("Arrival Time"), QStringLiteral("Arrival Time (UTC)"),
-                           QStringLiteral("Sender Address"), QStringLiteral("Sender Name"), QStringLiteral("Caller ANI"),
-                           QStringLiteral("Subject"), QStringLiteral("Read"), QStringLiteral("Urgent"),
-                           QStringLiteral("Private"), QStringLiteral("Secure"), QStringLiteral("MessageObjectID"),
-                           QStringLiteral("WAV File"), QStringLiteral("EML File")});
+    QString csv = csvHeader();
     // The messages' files are found through one index for the whole export, and pass one message at
     // a time through one scratch folder.
     QStringList objectIds;
@@ -225,11 +261,7 @@ ExportOutcome exportMessages(const BackupAudioSource& source, const ExportOption
             PrepareFolder(scratch.filePath(PartsFolder), true);
             QFile::remove(scratch.filePath(CompoundName));
         }
-        const QDateTime local(m.ArrivalTime.date(), m.ArrivalTime.time(), options.zone);
-        csv += csvLine({m.ToAddress, m.ArrivalTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                        local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), m.FromAddress,
-                        m.FromDisplayName, m.CallerANI, m.Subject, flagText(m.Read), flagText(m.PriorityUrgent),
-                        flagText(m.SensitivityPrivate), flagText(m.IsSecure), m.MessageObjectID, wavCell, emlCell});
+        csv += csvLine(csvCells(m, options.zone) << wavCell << emlCell);
         ++done;
         if (progress && !progress->exported(done, int(planned.size())) && done < int(planned.size())) {
             outcome.cancelled = true;

@@ -43,20 +43,20 @@ void writeArrivalTime(GridCell& cell, const QVariant& stored)
 MessageGridRows::MessageGridRows(std::unique_ptr<MessageRows> rows, std::vector<CellRule> rules, int columns)
     : m_rows(std::move(rows)), m_rules(std::move(rules)), m_columns(columns)
 {
-    for (const char* key : MessageTextKeys)
-        m_fields << QString::fromLatin1(key);
-    for (const char* key : MessageFlagKeys)
-        m_fields << QString::fromLatin1(key);
+    for (const StoredColumn* column : MessageTextColumns)
+        m_fields << QString::fromLatin1(column->name);
+    for (const StoredColumn* column : MessageFlagColumns)
+        m_fields << QString::fromLatin1(column->name);
 }
 
 int MessageGridRows::fieldOf(const char* key)
 {
-    for (int i = 0; i < int(std::size(MessageTextKeys)); ++i)
-        if (qstrcmp(MessageTextKeys[i], key) == 0)
+    for (int i = 0; i < int(std::size(MessageTextColumns)); ++i)
+        if (qstrcmp(MessageTextColumns[i]->name, key) == 0)
             return i;
-    for (int i = 0; i < int(std::size(MessageFlagKeys)); ++i)
-        if (qstrcmp(MessageFlagKeys[i], key) == 0)
-            return int(std::size(MessageTextKeys)) + i;
+    for (int i = 0; i < int(std::size(MessageFlagColumns)); ++i)
+        if (qstrcmp(MessageFlagColumns[i]->name, key) == 0)
+            return int(std::size(MessageTextColumns)) + i;
     return -1;
 }
 

@@ -17,19 +17,15 @@
 
 namespace dw {
 
-// The Messages fields a load writes as text, in that order; the flags follow.
-inline constexpr const char* MessageTextKeys[] = {"MessageObjectID", "MessageID",     "FromAddress",
-                                                  "FromDisplayName", "ToAddress",     "ToDisplayName",
-                                                  "ArrivalTime",     "Subject",       "CallerANI"};
-inline constexpr const char* MessageFlagKeys[] = {"Read", "SensitivityPrivate", "PriorityUrgent", "IsSecure"};
-static_assert(std::ranges::all_of(MessageTextKeys, [](const char* key) {
-    const StoredColumn* column = storedColumn(key);
-    return column && column->kind != ColumnKind::Flag;
-}));
-static_assert(std::ranges::all_of(MessageFlagKeys, [](const char* key) {
-    const StoredColumn* column = storedColumn(key);
-    return column && column->kind == ColumnKind::Flag;
-}));
+// The Messages columns a load writes as text, in that order; the flags follow.
+inline constexpr const StoredColumn* MessageTextColumns[] = {
+    declaredColumn("MessageObjectID"), declaredColumn("MessageID"),     declaredColumn("FromAddress"),
+    declaredColumn("FromDisplayName"), declaredColumn("ToAddress"),     declaredColumn("ToDisplayName"),
+    declaredColumn("ArrivalTime"),     declaredColumn("Subject"),       declaredColumn("CallerANI")};
+inline constexpr const StoredColumn* MessageFlagColumns[] = {declaredColumn("Read"), declaredColumn("SensitivityPrivate"),
+                                                             declaredColumn("PriorityUrgent"), declaredColumn("IsSecure")};
+static_assert(std::ranges::none_of(MessageTextColumns, [](const StoredColumn* column) { return column->kind == ColumnKind::Flag; }));
+static_assert(std::ranges::all_of(MessageFlagColumns, [](const StoredColumn* column) { return column->kind == ColumnKind::Flag; }));
 
 // How one column of a grid is written from a Messages row.
 struct CellRule {
@@ -42,7 +38,7 @@ struct CellRule {
 class MessageGridRows : public GridRowSource, public MatchingRows {
 public:
     MessageGridRows(std::unique_ptr<MessageRows> rows, std::vector<CellRule> rules, int columns);
-    // The field of a Messages column among those read (MessageTextKeys, then MessageFlagKeys); -1
+    // The field of a Messages column among those read (MessageTextColumns, then MessageFlagColumns); -1
     // for any other key.
     static int fieldOf(const char* key);
     // A text column (the arrival time written as a date-time) showing the Messages field of that key.

@@ -19,21 +19,39 @@
 
 namespace dw {
 
+namespace {
+
+// A shown column of a Messages field: captioned as declared, a flag with a check box.
+consteval MessageColumn shownColumn(const char* key, int widthTwips)
+{
+    const StoredColumn* column = declaredColumn(key);
+    return {column->name, column->caption, widthTwips, column->kind == ColumnKind::Flag, false};
+}
+
+// A hidden column of a Messages field, captioned by its key.
+consteval MessageColumn hiddenColumn(const char* key, int widthTwips)
+{
+    const StoredColumn* column = declaredColumn(key);
+    return {column->name, column->name, widthTwips, false, true};
+}
+
+} // namespace
+
 const MessageColumn MessageColumns[14] = {
     {"Selected", "", 240, true, true},
-    {"ArrivalTime", "Arrival Time", 960, false, false},
-    {"Read", "Read", 960, true, false},
-    {"IsSecure", "Secure", 630, true, false},
-    {"PriorityUrgent", "Urgent", 735, true, false},
-    {"SensitivityPrivate", "Private", 690, true, false},
-    {"FromAddress", "Sender Address", 1305, false, false},
-    {"FromDisplayName", "Sender Name", 1170, false, false},
-    {"CallerANI", "Caller ANI", 1395, false, false},
-    {"Subject", "Subject", 960, false, false},
-    {"MessageID", "MessageID", 960, false, true},
-    {"ToAddress", "ToAddress", 960, false, true},
-    {"ToDisplayName", "ToDisplayName", 960, false, true},
-    {"MessageObjectID", "MessageObjectID", 960, false, true},
+    shownColumn("ArrivalTime", 960),
+    shownColumn("Read", 960),
+    shownColumn("IsSecure", 630),
+    shownColumn("PriorityUrgent", 735),
+    shownColumn("SensitivityPrivate", 690),
+    shownColumn("FromAddress", 1305),
+    shownColumn("FromDisplayName", 1170),
+    shownColumn("CallerANI", 1395),
+    shownColumn("Subject", 960),
+    hiddenColumn("MessageID", 960),
+    hiddenColumn("ToAddress", 960),
+    hiddenColumn("ToDisplayName", 960),
+    hiddenColumn("MessageObjectID", 960),
 };
 
 namespace {
@@ -110,11 +128,11 @@ void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls)
                                     : MessageGridRows::textRule(column, key));
         });
     };
-    for (const char* key : MessageTextKeys)
-        rule(key, false);
+    for (const StoredColumn* column : MessageTextColumns)
+        rule(column->name, false);
     rule("Selected", true);
-    for (const char* key : MessageFlagKeys)
-        rule(key, true);
+    for (const StoredColumn* column : MessageFlagColumns)
+        rule(column->name, true);
 
     std::shared_ptr<MessageGridRows> rows;
     step([&] {

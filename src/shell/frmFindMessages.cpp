@@ -30,16 +30,11 @@ namespace {
 
 // The columns of the hit list: the owner, then what tells the messages apart; the object id, hidden,
 // names the message to show.
-constexpr struct {
-    const char* field;
-    const char* caption;
-} HitColumns[] = {
-    {"ToAddress", "Owner"},           {"ArrivalTime", "Arrival Time"}, {"FromAddress", "Sender Address"},
-    {"FromDisplayName", "Sender Name"}, {"CallerANI", "Caller ANI"},   {"Subject", "Subject"},
-    {"MessageObjectID", "MessageObjectID"},
+constexpr const StoredColumn* HitColumns[] = {
+    declaredColumn("ToAddress"), declaredColumn("ArrivalTime"), declaredColumn("FromAddress"), declaredColumn("FromDisplayName"),
+    declaredColumn("CallerANI"), declaredColumn("Subject"),     declaredColumn("MessageObjectID"),
 };
 constexpr int HitColumnCount = int(std::size(HitColumns));
-static_assert(std::ranges::all_of(HitColumns, [](const auto& column) { return storedColumn(column.field) != nullptr; }));
 // A column narrowed to fit the list keeps at least this many pixels.
 constexpr int MinColumnWidth = 48;
 // Between the window and a row it keeps clear of.
@@ -80,8 +75,8 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
     m_hits = std::make_unique<TableGrid>(gridHits);
     m_hits->setColumnCount(HitColumnCount);
     for (int c = 0; c < HitColumnCount; ++c) {
-        m_hits->setCellProperty(Grid::CellText, 0, c, QLatin1String(HitColumns[c].caption));
-        m_hits->setColumnKey(c, QLatin1String(HitColumns[c].field));
+        m_hits->setCellProperty(Grid::CellText, 0, c, QLatin1String(HitColumns[c]->caption));
+        m_hits->setColumnKey(c, QLatin1String(HitColumns[c]->name));
     }
     m_hits->setColumnHidden(m_hits->ColumnIndexOfKey(QStringLiteral("MessageObjectID")), true);
     gridHits->horizontalHeader()->setStretchLastSection(true);
@@ -129,7 +124,7 @@ void frmFindMessages::find(const MessageCriteria& criteria)
 {
     std::vector<CellRule> rules;
     for (int c = 0; c < HitColumnCount; ++c)
-        rules.push_back(MessageGridRows::textRule(c, HitColumns[c].field));
+        rules.push_back(MessageGridRows::textRule(c, HitColumns[c]->name));
     std::shared_ptr<MessageGridRows> hits;
     try {
         WaitCursor busy;

@@ -1,6 +1,6 @@
 #pragma once
 // A Messages row and the table's columns, declared once: the writer's INSERT, the rows read back, the
-// grids' keys and the find hits take them from here.
+// grids' columns, the find hits and the export's CSV take them from here.
 
 #include <QDateTime>
 #include <QString>
@@ -33,27 +33,53 @@ struct StoredMessage {
 // How a column's value is kept: text, the arrival time ("yyyy-MM-dd HH:mm:ss", local time), a flag.
 enum class ColumnKind { Text, Time, Flag };
 
+// A column: its name, how its value is kept, the caption lists and files show it under.
 struct StoredColumn {
     const char* name;
     ColumnKind kind;
+    const char* caption;
 };
 
 // Every column of Messages, in the table's order (StoredMessage's).
 inline constexpr StoredColumn StoredColumns[] = {
-    {"ToAlias", ColumnKind::Text},         {"ToAddress", ColumnKind::Text},    {"ToDisplayName", ColumnKind::Text},
-    {"MessageObjectID", ColumnKind::Text}, {"FromAddress", ColumnKind::Text},  {"FromDisplayName", ColumnKind::Text},
-    {"ArrivalTime", ColumnKind::Time},     {"MessageID", ColumnKind::Text},    {"CallerANI", ColumnKind::Text},
-    {"Subject", ColumnKind::Text},         {"Read", ColumnKind::Flag},         {"PriorityUrgent", ColumnKind::Flag},
-    {"SensitivityPrivate", ColumnKind::Flag}, {"IsSecure", ColumnKind::Flag}};
+    {"ToAlias", ColumnKind::Text, "ToAlias"},
+    {"ToAddress", ColumnKind::Text, "Owner"},
+    {"ToDisplayName", ColumnKind::Text, "ToDisplayName"},
+    {"MessageObjectID", ColumnKind::Text, "MessageObjectID"},
+    {"FromAddress", ColumnKind::Text, "Sender Address"},
+    {"FromDisplayName", ColumnKind::Text, "Sender Name"},
+    {"ArrivalTime", ColumnKind::Time, "Arrival Time"},
+    {"MessageID", ColumnKind::Text, "MessageID"},
+    {"CallerANI", ColumnKind::Text, "Caller ANI"},
+    {"Subject", ColumnKind::Text, "Subject"},
+    {"Read", ColumnKind::Flag, "Read"},
+    {"PriorityUrgent", ColumnKind::Flag, "Urgent"},
+    {"SensitivityPrivate", ColumnKind::Flag, "Private"},
+    {"IsSecure", ColumnKind::Flag, "Secure"}};
 
-// The declared column of that name; null for any other name. Lists of columns elsewhere (the grids'
-// keys, the hits) are checked against it when the program is built.
+// The declared column of that name; null for any other name.
 constexpr const StoredColumn* storedColumn(std::string_view name)
 {
     for (const StoredColumn& column : StoredColumns)
         if (name == column.name)
             return &column;
     return nullptr;
+}
+
+// The declared column of that name, for the lists of columns elsewhere (the grids, the hits, the
+// CSV): a name that is not a Messages column stops the build.
+consteval const StoredColumn* declaredColumn(std::string_view name)
+{
+    const StoredColumn* column = storedColumn(name);
+    if (!column)
+        throw "not a column of Messages";
+    return column;
+}
+
+// The position of a declared column in StoredColumns (and in columnValues).
+constexpr int columnIndex(const StoredColumn* column)
+{
+    return int(column - StoredColumns);
 }
 
 // The row's values in the order of StoredColumns.

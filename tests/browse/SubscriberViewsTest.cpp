@@ -96,6 +96,43 @@ TEST(SubscriberViews, MessageGridHasItsDesignedColumns)
     EXPECT_EQ(f.window.gridMessagesTable->columnWidth(g.ColumnIndexOfKey("CallerANI")), 1395 / 15);
 }
 
+// The grid's captions come from the declared Messages columns that the hits and the CSV share: a
+// caption changed there for one list must not change the grid's design.
+TEST(SubscriberViews, MessageGridKeepsItsDesignedCaptionsWidthsAndCheckBoxes)
+{
+    const struct {
+        const char* key;
+        const char* caption;
+        int widthTwips;
+        bool checkBox;
+        bool hidden;
+    } design[] = {
+        {"Selected", "", 240, true, true},
+        {"ArrivalTime", "Arrival Time", 960, false, false},
+        {"Read", "Read", 960, true, false},
+        {"IsSecure", "Secure", 630, true, false},
+        {"PriorityUrgent", "Urgent", 735, true, false},
+        {"SensitivityPrivate", "Private", 690, true, false},
+        {"FromAddress", "Sender Address", 1305, false, false},
+        {"FromDisplayName", "Sender Name", 1170, false, false},
+        {"CallerANI", "Caller ANI", 1395, false, false},
+        {"Subject", "Subject", 960, false, false},
+        {"MessageID", "MessageID", 960, false, true},
+        {"ToAddress", "ToAddress", 960, false, true},
+        {"ToDisplayName", "ToDisplayName", 960, false, true},
+        {"MessageObjectID", "MessageObjectID", 960, false, true},
+    };
+    ASSERT_EQ(std::size(design), std::size(MessageColumns));
+    for (size_t c = 0; c < std::size(design); ++c) {
+        const MessageColumn& column = MessageColumns[c];
+        EXPECT_STREQ(column.key, design[c].key);
+        EXPECT_STREQ(column.caption, design[c].caption) << design[c].key;
+        EXPECT_EQ(column.widthTwips, design[c].widthTwips) << design[c].key;
+        EXPECT_EQ(column.checkBox, design[c].checkBox) << design[c].key;
+        EXPECT_EQ(column.hidden, design[c].hidden) << design[c].key;
+    }
+}
+
 TEST(SubscriberViews, FillListsOwnersAndTheFirstOwnersMessagesWithEveryField)
 {
     ViewsFixture f;
