@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "components/WavJoin.h"
+#include "wavjoin/WavJoin.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "backup/MessageParts.h"
 
 #include "components/ArchiveExtractor.h"
-#include "components/WavJoin.h"
 #include "platform/PrintableText.h"
+#include "wavjoin/WavJoin.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 
 #include "components/MailDate.h"
 #include "components/MimeMessage.h"
-#include "components/WavJoin.h"
 #include "mail/OutgoingMessage.h"
 #include "platform/Folders.h"
 #include "store/StoredMessage.h"
+#include "wavjoin/WavJoin.h"
 
 #include <QDir>
 #include <QFile>

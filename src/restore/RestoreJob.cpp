@@ -3,7 +3,7 @@
 #include "backup/MessageExtraction.h"
 #include "components/MailSession.h"
 #include "backup/MessageParts.h"
-#include "components/WavJoin.h"
+#include "wavjoin/WavJoin.h"
 #include "platform/Processes.h"
 #include "store/ArchiveMemberIndex.h"
 #include "store/MessageStoreReader.h"

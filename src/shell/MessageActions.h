@@ -6,7 +6,7 @@
 // above the message grid, and sorting by a click on a column header of either grid. frmMain builds
 // it once and calls its hooks after the documented fills and layout.
 
-#include "components/AudioPlayer.h"
+#include "audio/AudioPlayer.h"
 
 #include <QDate>
 #include <QObject>

@@ -4,8 +4,8 @@
 // taken into a private temporary folder: TEMPMsgs and the compound file stay as the documented
 // procedures left them.
 
+#include "audio/AudioPlayer.h"
 #include "backup/MessageAudio.h"
-#include "components/AudioPlayer.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,8 +1,8 @@
 // wavcat IN1 IN2 IN3 OUT
 // Writes one WAV file holding the audio of the three inputs in order, in the first input's encoding,
-// rate and channels (see components/WavJoin.h). The output appears only when it is complete.
+// rate and channels (see wavjoin/WavJoin.h). The output appears only when it is complete.
 
-#include "components/WavJoin.h"
+#include "wavjoin/WavJoin.h"
 
 #include <cstdio>
 #include <stdexcept>

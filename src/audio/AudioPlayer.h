@@ -3,7 +3,7 @@
 // small interface so that the rest of the program never meets the multimedia library (it is the only
 // file that links it).
 
-#include "components/WavJoin.h"
+#include "wavjoin/WavJoin.h"
 
 #include <QString>
 

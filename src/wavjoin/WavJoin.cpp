@@ -1,4 +1,4 @@
-#include "components/WavJoin.h"
+#include "wavjoin/WavJoin.h"
 
 #include <samplerate.h>
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "components/WavJoin.h"
+#include "wavjoin/WavJoin.h"
 
 #include "WavFiles.h"
 

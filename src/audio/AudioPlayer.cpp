@@ -1,4 +1,4 @@
-#include "components/AudioPlayer.h"
+#include "audio/AudioPlayer.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
