@@ -62,15 +62,28 @@ private:
 // control characters (tabs and line breaks too) escaped as printable() shows them.
 void appendValue(QByteArray& line, QByteArrayView utf8);
 
-// The store of the backup imported last, or nothing (with the reason on err): also when that import
-// did not run to its end.
-std::optional<QString> lastStore(const AppContext& ctx, QTextStream& err);
+struct ParsedArguments;
 
-// Prints the rows read from the store of the backup imported last; returns the exit status.
-// `read` hands each row to the printer it is given.
-int printFromLastStore(const AppContext& ctx,
-                       const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
-                       QTextStream& err);
+// Per-user setting: the library backup that `use` opened (its path), while it is the backup
+// LastBackupPath names.
+inline constexpr const char* BackupInUseKey = "ApplicationSettings/BackupInUse";
+
+// The backup a command works on and the store that the store's readers open for it.
+struct CommandBackup {
+    QString store;
+    QString backup;
+};
+
+// The backup named by the command's --from (an entry of the backup library: its number or path),
+// else the one `use` opened, else the one imported last; nothing (with the reason on err) when
+// there is none, its import did not run to its end, or a library backup's file changed since.
+std::optional<CommandBackup> commandBackup(const AppContext& ctx, const ParsedArguments& arguments, QTextStream& err);
+
+// Prints the rows read from the store of commandBackup(); returns the exit status. `read` hands each
+// row to the printer it is given.
+int printFromCommandBackup(const AppContext& ctx, const ParsedArguments& arguments,
+                           const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
+                           QTextStream& err);
 
 // A command's arguments as parseCommandArguments (CommandLine.h) read them: "--name VALUE" options,
 // bare "--flag"s and the rest in order.

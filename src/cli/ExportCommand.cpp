@@ -30,16 +30,16 @@ int exportCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& o
     if (owner.isEmpty() == parsed.rest.isEmpty())
         return fail(err, QStringLiteral("export takes either --owner ADDRESS or object ids"));
 
-    const std::optional<QString> store = lastStore(ctx, err);
-    if (!store)
+    const std::optional<CommandBackup> opened = commandBackup(ctx, parsed, err);
+    if (!opened)
         return 1;
-    ctx.MessageStoreConnectString = *store;
-    ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    ctx.MessageStoreConnectString = opened->store;
+    ctx.BackupTarPath = opened->backup;
     std::vector<StoredMessage> messages;
     try {
-        messages = owner.isEmpty() ? messagesByObjectId(*store, parsed.rest) : messagesOfOwner(*store, owner);
+        messages = owner.isEmpty() ? messagesByObjectId(opened->store, parsed.rest) : messagesOfOwner(opened->store, owner);
     } catch (const Failure& failure) {
-        return failToRead(err, *store, failure);
+        return failToRead(err, opened->store, failure);
     }
     if (messages.empty())
         return fail(err, owner.isEmpty() ? QStringLiteral("none of these object ids is in the backup")

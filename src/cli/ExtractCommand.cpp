@@ -18,18 +18,18 @@ int extractCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStrea
     const QString objectId = arguments.rest.first();
     if (!isUsableObjectId(objectId))
         return fail(err, invalidObjectIdText(objectId));
-    const std::optional<QString> store = lastStore(ctx, err);
-    if (!store)
+    const std::optional<CommandBackup> opened = commandBackup(ctx, arguments, err);
+    if (!opened)
         return 1;
     // Only a message of that backup: any other id would pick whatever files happen to contain it.
     try {
-        if (!MessageStoreReader(*store).message(objectId))
+        if (!MessageStoreReader(opened->store).message(objectId))
             return fail(err, QStringLiteral("the backup imported last holds no message %1").arg(objectId));
     } catch (const Failure& failure) {
-        return failToRead(err, *store, failure);
+        return failToRead(err, opened->store, failure);
     }
-    ctx.MessageStoreConnectString = *store;
-    ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    ctx.MessageStoreConnectString = opened->store;
+    ctx.BackupTarPath = opened->backup;
     const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("extracting a message"), err);
     if (!lock)
         return ExitBusy;

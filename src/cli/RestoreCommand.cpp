@@ -156,18 +156,18 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
             return usage(err, QStringLiteral("--smtp-port takes a port number"));
     }
 
-    const std::optional<QString> store = lastStore(ctx, err);
-    if (!store)
+    const std::optional<CommandBackup> opened = commandBackup(ctx, options, err);
+    if (!opened)
         return RestoreSomeFailed;
-    ctx.MessageStoreConnectString = *store;
-    ctx.BackupTarPath = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    ctx.MessageStoreConnectString = opened->store;
+    ctx.BackupTarPath = opened->backup;
 
     // Ids that cannot be restored fail at once; the others are restored in arrival order.
     QList<BatchMessageResult> refused;
     QList<StoredMessage> messages;
     try {
         if (byOwner) {
-            messages = storedMessagesOfOwner(*store, value("--owner"));
+            messages = storedMessagesOfOwner(opened->store, value("--owner"));
             if (messages.isEmpty())
                 return say(err, RestoreSomeFailed,
                            QStringLiteral("the backup holds no messages of %1").arg(value("--owner")));
@@ -178,13 +178,13 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
                     refused.append({id, BatchMessageResult::Failed, invalidObjectIdText(id)});
                 else
                     valid.append(id);
-            messages = storedMessagesWithIds(*store, valid);
+            messages = storedMessagesWithIds(opened->store, valid);
             for (const QString& id : valid)
                 if (std::none_of(messages.begin(), messages.end(), [&id](const StoredMessage& m) { return m.MessageObjectID == id; }))
                     refused.append({id, BatchMessageResult::Failed, QStringLiteral("not in the message store of the backup")});
         }
     } catch (const Failure& failure) {
-        return say(err, RestoreSomeFailed, QStringLiteral("cannot read %1: %2").arg(*store, failure.description()));
+        return say(err, RestoreSomeFailed, QStringLiteral("cannot read %1: %2").arg(opened->store, failure.description()));
     }
 
     int status = RestoreAllDone;

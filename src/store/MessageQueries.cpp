@@ -21,7 +21,7 @@ std::vector<StoredMessage> allRows(RecordSet rows)
 }
 
 // A found message's columns: its owner first, then every Messages column.
-const QString FoundColumns = QStringLiteral("SELECT Messages.ToAddress AS Owner, Messages.* ");
+const QString FoundColumns = QStringLiteral("SELECT Messages.ToAddress AS Owner, %1 ").arg(messageColumns(QStringLiteral("Messages")));
 
 } // namespace
 

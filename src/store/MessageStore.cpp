@@ -97,10 +97,8 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
     : m_db(storePath),
       m_findUser(findUserStatement(m_db, storePath)),
       m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
-      m_addMessage(m_db.prepare(QStringLiteral(
-          "INSERT INTO Messages (ToAlias, ToAddress, ToDisplayName, MessageObjectID, FromAddress, FromDisplayName, "
-          "ArrivalTime, MessageID, CallerANI, Subject, Read, PriorityUrgent, SensitivityPrivate, IsSecure) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+      m_addMessage(m_db.prepare(QStringLiteral("INSERT INTO Messages (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                    .arg(messageColumns())))
 {
     // The store is brought up to date (findUserStatement) before the first message goes in.
     m_searchFill.emplace(m_db);
