@@ -13,7 +13,8 @@ const CliStatus BusyStatus{ExitBusy, "another Dredgewell (the window or another 
                                      "when it has finished"};
 
 const CliOption FromOption{"--from", "BACKUP", "a backup of the library (its number in backups, or its path)\n"
-                                                "instead of the backup imported last"};
+                                                "instead of the backup imported last",
+                           false};
 
 } // namespace
 

@@ -62,7 +62,8 @@ int findCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& out
 
     if (parsed.flags.contains(QStringLiteral("--all-backups")))
         return findAcrossBackups(ctx, criteria, out, err);
-    const std::optional<CommandBackup> opened = commandBackup(ctx, parsed, err);
+    // Its --from is the sender: the backup is the one imported last, or the one `use` opened.
+    const std::optional<CommandBackup> opened = commandBackup(ctx, ParsedArguments{}, err);
     if (!opened)
         return 1;
     try {
