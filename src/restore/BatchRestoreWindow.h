@@ -42,7 +42,7 @@ public:
     QAction* mnuRestoreOwner;
 
 private:
-    void restore(const QList<StoredMessage>& messages, const QString& intent);
+    void restore(const std::vector<StoredMessage>& messages, const QString& intent);
     void scheduleMarks();
 
     AppContext& m_ctx;

@@ -13,7 +13,6 @@
 #include "restore/QtRestoreUi.h"
 #include "shell/MessageActions.h"
 #include "shell/WindowLayout.h"
-#include "store/MessageStoreReader.h"
 #include "support/AboutBox.h"
 #include "support/Help.h"
 #include "support/Log.h"
@@ -194,21 +193,16 @@ void frmMain::orderTabStops()
 
 void frmMain::showOpenBackup()
 {
-    if (m_ctx.BackupTarPath.isEmpty())
+    if (!m_backup)
         return;
-    const QFileInfo backup(m_ctx.BackupTarPath);
-    qint64 messages = -1;
-    try {
-        messages = qint64(MessageStoreReader(m_ctx.MessageStoreConnectString).messageCount());
-    } catch (const Failure&) {
-        // The count is left out; the backup is still named.
-    }
+    const QFileInfo backup(m_backup->backupPath());
     const QLocale locale;
     QString text = QStringLiteral("Backup: %1   Made: %2")
                        .arg(backup.fileName(), locale.toString(backup.lastModified(), QLocale::ShortFormat));
-    if (messages >= 0)
+    // The counts are left out when the store could not be read; the backup is still named.
+    if (m_backup->stateKnown())
         text += QStringLiteral("   Messages: %1   Owners: %2")
-                    .arg(locale.toString(messages), locale.toString(m_gridSubscribers->RowCount() - 1));
+                    .arg(locale.toString(m_backup->messageCount()), locale.toString(m_backup->ownerCount()));
     lblOpenBackup->setText(text);
     lblOpenBackup->setToolTip(QDir::toNativeSeparators(backup.absoluteFilePath()));
 }
@@ -243,7 +237,10 @@ void frmMain::Form_Load()
             m_form.rsUsers.close();
     });
     step([this] { m_form.TotalMessages = 0; });
-    step([this] { ConnectToTARFile(m_ctx, m_form, this); });
+    step([this] {
+        if (std::optional<OpenedBackup> opened = ConnectToTARFile(m_ctx, m_form, this))
+            m_backup = std::move(opened);
+    });
     if (m_ctx.MessageStoreConnectString.isEmpty()) {
         ShutDown();
         return;

@@ -12,7 +12,7 @@
 #include "platform/GridModel.h"
 #include "platform/WaitCursor.h"
 #include "platform/WorkLock.h"
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 #include "store/ObjectId.h"
 
 #include <QAction>
@@ -96,7 +96,7 @@ void MessageActions::messagesLoaded()
 QDate MessageActions::newestDay(const QString& ownerAddress) const
 {
     try {
-        return newestArrivalDay(m_ctx.MessageStoreConnectString, ownerAddress);
+        return MessageStoreReader(m_ctx.MessageStoreConnectString).newestArrivalDay(ownerAddress);
     } catch (const Failure&) {
         return {}; // the calendars then open at today
     }
@@ -216,7 +216,7 @@ void MessageActions::exportMessages()
 
     std::vector<StoredMessage> messages;
     try {
-        messages = messagesByObjectId(m_ctx.MessageStoreConnectString, dialog.selectedOnly() ? selected : listed);
+        messages = MessageStoreReader(m_ctx.MessageStoreConnectString).messagesWithIds(dialog.selectedOnly() ? selected : listed);
     } catch (const Failure& failure) {
         m_ctx.dialogs->message(QStringLiteral("The message store could not be read: %1").arg(failure.description()));
         return;
