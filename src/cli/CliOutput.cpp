@@ -1,6 +1,7 @@
 #include "cli/CliOutput.h"
 
 #include "import/BackupLoader.h"
+#include "library/BackupLibrary.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "platform/PrintableText.h"
@@ -156,13 +157,49 @@ std::unique_ptr<WorkLock> lockOrSay(const AppContext& ctx, const QString& activi
     return lock;
 }
 
-std::optional<OpenedBackup> lastBackup(const AppContext& ctx, QTextStream& err)
+namespace {
+
+std::optional<OpenedBackup> libraryBackup(const QString& catalog, const QString& name, QTextStream& err)
 {
+    try {
+        BackupLibrary library(catalog);
+        const std::optional<BackupEntry> entry = library.resolve(name);
+        if (!entry) {
+            fail(err, QStringLiteral("%1 is not in the backup library; add it: dredgewell-cli add %1").arg(name));
+            return std::nullopt;
+        }
+        if (!BackupLibrary::unchanged(*entry)) {
+            fail(err, QStringLiteral("%1 has changed since it was taken into the backup library; open it again: "
+                                     "dredgewell-cli use %1").arg(entry->path));
+            return std::nullopt;
+        }
+        if (!entry->complete) {
+            fail(err, QStringLiteral("the import of %1 did not complete, so the library holds only part of it; "
+                                     "import it again: dredgewell-cli import %1").arg(entry->path));
+            return std::nullopt;
+        }
+        return OpenedBackup::open(entry->path, library.storeOf(entry->number));
+    } catch (const Failure& failure) {
+        fail(err, QStringLiteral("cannot read %1: %2").arg(catalog, failure.description()));
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<OpenedBackup> commandBackup(const AppContext& ctx, const ParsedArguments& arguments, QTextStream& err)
+{
+    const QString catalog = BackupLibrary::catalogPath(ctx.folders());
+    const QString from = arguments.values.value(QStringLiteral("--from"));
+    if (!from.isEmpty())
+        return libraryBackup(catalog, from, err);
     const QString backup = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
     if (backup.isEmpty()) {
         fail(err, QStringLiteral("no backup has been imported yet; run: dredgewell-cli import BACKUP.tar"));
         return std::nullopt;
     }
+    if (ctx.settings()->value(QLatin1String(BackupInUseKey)).toString() == backup)
+        return libraryBackup(catalog, backup, err);
     const QString store = ctx.folders().messageStore(QFileInfo(backup).fileName());
     if (!QFileInfo::exists(store)) {
         fail(err, QStringLiteral("the message store of %1 is missing (%2); import the backup again").arg(backup, store));
@@ -184,11 +221,11 @@ std::optional<OpenedBackup> lastBackup(const AppContext& ctx, QTextStream& err)
     }
 }
 
-int printFromLastStore(const AppContext& ctx,
-                       const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
-                       QTextStream& err)
+int printFromCommandBackup(const AppContext& ctx, const ParsedArguments& arguments,
+                           const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
+                           QTextStream& err)
 {
-    const std::optional<OpenedBackup> backup = lastBackup(ctx, err);
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, arguments, err);
     if (!backup)
         return 1;
     try {

@@ -62,15 +62,23 @@ private:
 // control characters (tabs and line breaks too) escaped as printable() shows them.
 void appendValue(QByteArray& line, QByteArrayView utf8);
 
-// The backup imported last, reopened with its store, or nothing (with the reason on err): also when
-// that import did not run to its end.
-std::optional<OpenedBackup> lastBackup(const AppContext& ctx, QTextStream& err);
+struct ParsedArguments;
 
-// Prints the rows read from the store of the backup imported last; returns the exit status.
-// `read` hands each row to the printer it is given.
-int printFromLastStore(const AppContext& ctx,
-                       const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
-                       QTextStream& err);
+// Per-user setting: the library backup that `use` opened (its path), while it is the backup
+// LastBackupPath names.
+inline constexpr const char* BackupInUseKey = "ApplicationSettings/BackupInUse";
+
+// The backup a command works on, reopened with its store: the one named by the command's --from (an
+// entry of the backup library: its number or path), else the one `use` opened, else the one imported
+// last. Nothing (with the reason on err) when there is none, its import did not run to its end, or a
+// library backup's file changed since it was taken in.
+std::optional<OpenedBackup> commandBackup(const AppContext& ctx, const ParsedArguments& arguments, QTextStream& err);
+
+// Prints the rows read from the store of commandBackup(); returns the exit status. `read` hands each
+// row to the printer it is given.
+int printFromCommandBackup(const AppContext& ctx, const ParsedArguments& arguments,
+                           const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
+                           QTextStream& err);
 
 // A command's arguments as parseCommandArguments (CommandLine.h) read them: "--name VALUE" options,
 // bare "--flag"s and the rest in order.

@@ -18,6 +18,9 @@ struct CliOption {
     const char* name;  // "--to"
     const char* value; // the value's name in the usage ("DIR"); nullptr for a flag
     const char* help;
+    // Whether the command's usage line names it; an option that several commands share (--from) is
+    // listed with the options alone, so the usage shows the command's own form.
+    bool inUsage = true;
 };
 
 struct CliStatus {

@@ -135,7 +135,7 @@ QString commandUsage(const CliCommand& command)
     if (*command.arguments)
         line += QLatin1Char(' ') + QLatin1String(command.arguments);
     for (const CliOption& option : command.options)
-        if (!mentions(command.arguments, QLatin1String(option.name)))
+        if (option.inUsage && !mentions(command.arguments, QLatin1String(option.name)))
             line += QStringLiteral(" [%1]").arg(optionName(option));
     return line;
 }

@@ -12,6 +12,10 @@ const CliStatus BusyStatus{ExitBusy, "another Dredgewell (the window or another 
                                      "extracting, exporting or restoring in the same data folder; try again\n"
                                      "when it has finished"};
 
+const CliOption FromOption{"--from", "BACKUP", "a backup of the library (its number in backups, or its path)\n"
+                                                "instead of the backup imported last",
+                           false};
+
 } // namespace
 
 const std::vector<CliCommand>& cliCommands()
@@ -35,10 +39,10 @@ const std::vector<CliCommand>& cliCommands()
          "backup is imported again.",
          {}, {}, ownersCommand},
         {"messages", "ADDRESS", 1, "Lists that owner's messages of the backup imported last, one tab-separated row each.",
-         "A store whose import did not run to its end is refused, as by owners.", {}, {}, messagesCommand},
+         "A store whose import did not run to its end is refused, as by owners.", {FromOption}, {}, messagesCommand},
         {"extract", "OBJECTID", 1,
          "Extracts that message's files into the work folder TEMPMsgs/; prints the folder and the count.",
-         "A store whose import did not run to its end is refused, as by owners.", {}, {BusyStatus}, extractCommand},
+         "A store whose import did not run to its end is refused, as by owners.", {FromOption}, {BusyStatus}, extractCommand},
         {"restore", "(OBJECTID... | --owner ADDRESS) --to ALIAS", -1,
          "Restores messages of the backup imported last into the mailbox of the subscriber with that alias\n"
          "(exactly one must match), in arrival order, skipping those the restore journal lists as already\n"
@@ -59,7 +63,8 @@ const std::vector<CliCommand>& cliCommands()
           {"--dry-run", nullptr, "list what would be sent (object id, parts, bytes, already restored or\n"
                                  "uncertain); "
 "no SMTP server is contacted"},
-          {"--again", nullptr, "also send messages the journal lists as restored or uncertain"}},
+          {"--again", nullptr, "also send messages the journal lists as restored or uncertain"},
+          FromOption},
          {{RestoreAllDone, "all sent or skipped"},
           {RestoreSomeFailed, "some failed or uncertain (or the restore could not start, or the restore\n"
                              "journal could not be written)"},
@@ -79,7 +84,9 @@ const std::vector<CliCommand>& cliCommands()
           {"--from", "TEXT", "the sender's address or name holds TEXT"},
           {"--subject", "TEXT", "the subject holds TEXT"},
           {"--since", "DAY", "arrived on DAY or later"},
-          {"--until", "DAY", "arrived on DAY or earlier"}},
+          {"--until", "DAY", "arrived on DAY or earlier"},
+          {"--all-backups", nullptr, "every backup of the library: each message once, with how many backups\n"
+                                     "hold it and the first and last of them (paths, by backup date)"}},
          {}, findCommand},
         {"export", "(--owner ADDRESS | OBJECTID...) --to DIR", -1,
          "Writes the messages into DIR: one WAV each (parts joined with the beep), with --eml the message as\n"
@@ -90,8 +97,37 @@ const std::vector<CliCommand>& cliCommands()
          "Each file written is named on standard output.",
          {{"--owner", "ADDRESS", "every message of that owner"},
           {"--to", "DIR", "the folder to write into; made when missing"},
-          {"--eml", nullptr, "also write each message as an .eml file"}},
+          {"--eml", nullptr, "also write each message as an .eml file"},
+          FromOption},
          {BusyStatus}, exportCommand},
+        {"backups", "", 0,
+         "Lists the backup library, by backup date: number, path, backup date, owners, messages,\n"
+         "complete, imported (tab-separated).",
+         "Every backup imported (by the window, import, add or use) is kept in the library, once per\n"
+         "path; the backup date is the newest arrival in it (the file's time when it has no message).",
+         {}, {}, backupsCommand},
+        {"add", "PATH...", -1,
+         "Adds backup files, or folders searched for *.tar files, to the backup library; prints each\n"
+         "backup taken in as backups lists it, the progress on standard error.",
+         "A backup already listed whose file is unchanged is not imported again; a changed one is.\n"
+         "Each import is the same as import's, so the backup imported last is the last one added.",
+         {}, {BusyStatus}, addCommand},
+        {"use", "BACKUP", 1,
+         "Makes a backup of the library (its number in backups, or its path) the one later commands\n"
+         "work on: at once when its file is unchanged, else after importing it again.",
+         "Prints the backup as backups lists it (after the import's summary when it was imported).\n"
+         "The next import or add ends its use.",
+         {}, {BusyStatus}, useCommand},
+        {"diff", "OLD NEW", -1,
+         "Compares two backups of the library: the messages of OLD that NEW no longer holds and the\n"
+         "ones new in NEW, by owner and arrival: gone or new, object id, owner, arrival, caller,\n"
+         "subject (tab-separated).",
+         "OLD and NEW are numbers in backups or paths. A message both hold with a changed row (read\n"
+         "since, say) is neither gone nor new.",
+         {{"--owner", "ADDRESS", "only that owner's messages"},
+          {"--gone", nullptr, "only the messages gone"},
+          {"--new", nullptr, "only the new messages"}},
+         {}, diffCommand},
     };
     return commands;
 }

@@ -10,6 +10,7 @@
 namespace dw {
 
 struct AppContext;
+struct BackupEntry;
 
 int importCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
 int ownersCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
@@ -19,5 +20,13 @@ int extractCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStrea
 int restoreCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
 int findCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
 int exportCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
+// The backup library.
+int backupsCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
+int addCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
+int useCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
+int diffCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err);
+
+// An entry as `backups` prints it: number, path, backup date, owners, messages, complete, imported.
+QString backupLine(const BackupEntry& entry);
 
 } // namespace dw

@@ -28,7 +28,7 @@ int exportCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& o
     if (owner.isEmpty() == parsed.rest.isEmpty())
         return fail(err, QStringLiteral("export takes either --owner ADDRESS or object ids"));
 
-    const std::optional<OpenedBackup> backup = lastBackup(ctx, err);
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, parsed, err);
     if (!backup)
         return 1;
     makeCurrent(ctx, *backup);

@@ -16,7 +16,7 @@ int extractCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStrea
     const QString objectId = arguments.rest.first();
     if (!isUsableObjectId(objectId))
         return fail(err, invalidObjectIdText(objectId));
-    const std::optional<OpenedBackup> backup = lastBackup(ctx, err);
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, arguments, err);
     if (!backup)
         return 1;
     // Only a message of that backup: any other id would pick whatever files happen to contain it.

@@ -5,42 +5,17 @@
 #include "cli/Commands.h"
 #include "cli/ImportProgressLine.h"
 #include "import/BackupLoader.h"
+#include "library/LibraryImport.h"
 #include "platform/AppContext.h"
 #include "platform/MainFormState.h"
 #include "platform/PrintableText.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <memory>
 
-#include <unistd.h>
-
 namespace dw {
-
-namespace {
-
-// Where stderr is not a terminal (a pipe, a log file), every 40 records are a line of their own.
-class ConsoleProgress : public DumpProgress {
-public:
-    explicit ConsoleProgress(QTextStream& err) : m_err(err) {}
-    void recordsProcessed(int recordCount) override
-    {
-        m_err << "Loading data: " << recordCount << " records processed." << Qt::endl;
-    }
-    void bytesRead(qint64, qint64) override {}
-
-private:
-    QTextStream& m_err;
-};
-
-bool isTerminal(const QTextStream& stream)
-{
-    const auto* file = qobject_cast<const QFile*>(stream.device());
-    return file && file->handle() >= 0 && isatty(file->handle());
-}
-
-} // namespace
 
 int importCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
@@ -55,14 +30,14 @@ int importCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream
         return ExitBusy;
     MainFormState form;
     ImportOutcome outcome;
+    QString libraryProblem;
     {
-        std::unique_ptr<DumpProgress> progress;
-        if (isTerminal(err))
-            progress = std::make_unique<ImportProgressLine>(err);
-        else
-            progress = std::make_unique<ConsoleProgress>(err);
-        outcome = importBackup(ctx, form, backup.absoluteFilePath(), progress.get(), QTimeZone::systemTimeZone());
+        const std::unique_ptr<DumpProgress> progress = importProgressFor(err);
+        outcome = importIntoLibrary(ctx, form, backup.absoluteFilePath(), progress.get(), QTimeZone::systemTimeZone(),
+                                    libraryProblem);
     } // the progress line ends before the problems and the result are told
+    // Later commands work on this import's store, not on a backup `use` opened.
+    ctx.settings()->remove(QLatin1String(BackupInUseKey));
     for (const QString& problem : outcome.problems)
         err << printableLines(problem) << Qt::endl;
     const auto warnIfDamaged = [&] {
@@ -80,6 +55,8 @@ int importCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream
     }
     out << importSummaryText(form.TotalMessages, outcome.recordCount) << Qt::endl;
     warnIfDamaged();
+    if (!libraryProblem.isEmpty())
+        err << "dredgewell-cli: " << printableLines(libraryProblem) << Qt::endl;
     return outcome.damage ? ExitDamagedBackup : 0;
 }
 

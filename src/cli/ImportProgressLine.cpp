@@ -1,10 +1,13 @@
 #include "cli/ImportProgressLine.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace dw {
 
@@ -19,7 +22,34 @@ QString duration(qint64 seconds)
     return QString::number(seconds / 60) + QLatin1Char(':') + two(seconds % 60);
 }
 
+// Where stderr is not a terminal (a pipe, a log file), every 40 records are a line of their own.
+class ConsoleProgress : public DumpProgress {
+public:
+    explicit ConsoleProgress(QTextStream& err) : m_err(err) {}
+    void recordsProcessed(int recordCount) override
+    {
+        m_err << "Loading data: " << recordCount << " records processed." << Qt::endl;
+    }
+    void bytesRead(qint64, qint64) override {}
+
+private:
+    QTextStream& m_err;
+};
+
 } // namespace
+
+bool isTerminal(const QTextStream& stream)
+{
+    const auto* file = qobject_cast<const QFile*>(stream.device());
+    return file && file->handle() >= 0 && isatty(file->handle());
+}
+
+std::unique_ptr<DumpProgress> importProgressFor(QTextStream& err)
+{
+    if (isTerminal(err))
+        return std::make_unique<ImportProgressLine>(err);
+    return std::make_unique<ConsoleProgress>(err);
+}
 
 ImportProgressLine::ImportProgressLine(QTextStream& err, Clock clock) : m_err(err), m_clock(std::move(clock))
 {

@@ -8,6 +8,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
 
 namespace dw {
 
@@ -42,5 +43,12 @@ private:
     qint64 m_lastDrawn = -1;
     int m_shownLength = 0;
 };
+
+// The import's progress on err: an ImportProgressLine on a terminal, else a plain line every 40
+// records ("Loading data: N records processed."), so that a pipe or a log file gets whole lines.
+std::unique_ptr<DumpProgress> importProgressFor(QTextStream& err);
+
+// Whether the stream writes to a terminal.
+bool isTerminal(const QTextStream& stream);
 
 } // namespace dw

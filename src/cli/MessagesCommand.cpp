@@ -1,4 +1,5 @@
-// dredgewell-cli messages ADDRESS: that owner's messages in the backup imported last.
+// dredgewell-cli messages ADDRESS [--from BACKUP]: that owner's messages in the backup imported last
+// (or opened by `use`), or in that backup of the library.
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "store/MessageStoreReader.h"
@@ -8,8 +9,8 @@ namespace dw {
 int messagesCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
     const QString address = arguments.rest.first();
-    return printFromLastStore(
-        ctx, [&address](MessageStoreReader& store, RowPrinter& print) { store.eachMessageOf(address, std::ref(print)); },
+    return printFromCommandBackup(
+        ctx, arguments, [&address](MessageStoreReader& store, RowPrinter& print) { store.eachMessageOf(address, std::ref(print)); },
         out, err);
 }
 

@@ -5,10 +5,10 @@
 
 namespace dw {
 
-int ownersCommand(AppContext& ctx, const ParsedArguments&, QTextStream& out, QTextStream& err)
+int ownersCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
-    return printFromLastStore(
-        ctx, [](MessageStoreReader& store, RowPrinter& print) { store.eachOwner(std::ref(print)); }, out, err);
+    return printFromCommandBackup(
+        ctx, arguments, [](MessageStoreReader& store, RowPrinter& print) { store.eachOwner(std::ref(print)); }, out, err);
 }
 
 } // namespace dw

@@ -154,7 +154,7 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
             return usage(err, QStringLiteral("--smtp-port takes a port number"));
     }
 
-    const std::optional<OpenedBackup> backup = lastBackup(ctx, err);
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, options, err);
     if (!backup)
         return RestoreSomeFailed;
     makeCurrent(ctx, *backup);

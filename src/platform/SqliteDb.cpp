@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringEncoder>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -222,15 +223,19 @@ QString jsonListParameter(const std::vector<qint64>& rowIds)
 
 SqliteDb::SqliteDb(const QString& path)
 {
+    const bool uri = path.startsWith(QLatin1String("file:"));
+    const QString file = uri ? QUrl::fromPercentEncoding(path.mid(5).section(QLatin1Char('?'), 0, 0).toUtf8()) : path;
     // A link planted in a store's place would lead the writes elsewhere.
-    if (QFileInfo(path).isSymLink())
-        throw Failure(ErrFileAccess, QStringLiteral("'%1' is a symbolic link, not a store file; it is not opened.").arg(path));
-    if (!QFile::exists(path))
-        throw Failure(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (QFileInfo(file).isSymLink())
+        throw Failure(ErrFileAccess, QStringLiteral("'%1' is a symbolic link, not a store file; it is not opened.").arg(file));
+    if (!QFile::exists(file))
+        throw Failure(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(file));
     sqlite3* db = nullptr;
     // A connection is used by the thread that opened it alone: no lock around every call.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW
+                                       | (uri ? SQLITE_OPEN_URI : 0),
+                                   nullptr);
     m_db.reset(db);
     if (rc != SQLITE_OK)
         fail(rc);

@@ -30,6 +30,8 @@ QString jsonListParameter(const std::vector<qint64>& rowIds);
 class SqliteDb {
 public:
     // Opens an existing file (read-write), for use by this thread. Throws Failure when it cannot be opened.
+    // The path may also be an SQLite URI, "file:PATH?NAME=VALUE&...", whose parameters the connection's
+    // set-up reads (sqlite3_auto_extension); the checks above apply to PATH (percent-encoded there).
     explicit SqliteDb(const QString& path);
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;

@@ -1,10 +1,12 @@
 #include "shell/OpenBackup.h"
 
 #include "import/BackupLoader.h"
+#include "library/LibraryImport.h"
 #include "shell/ProgressWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/WorkLock.h"
+#include "support/Log.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -62,7 +64,10 @@ std::optional<OpenedBackup> ConnectToTARFile(AppContext& ctx, MainFormState& for
     splash.showTopmost();
     BoxesEndProgress splashGoesFirst(ctx.dialogs, [&splash] { splash.hide(); });
     form.LastFolder = QFileInfo(chosen).absolutePath();
-    const ImportOutcome outcome = importBackup(ctx, form, chosen, &splash, zone);
+    QString libraryProblem;
+    const ImportOutcome outcome = importIntoLibrary(ctx, form, chosen, &splash, zone, libraryProblem);
+    if (!libraryProblem.isEmpty() && ctx.log)
+        ctx.log->WriteLogLine(libraryProblem);
     lock.reset();
     for (const QString& problem : outcome.problems)
         ctx.dialogs->message(problem);

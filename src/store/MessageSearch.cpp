@@ -2,6 +2,7 @@
 
 #include "platform/SqliteDb.h"
 #include "platform/TextFolding.h"
+#include "store/StoredMessage.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -63,8 +64,9 @@ std::vector<qint64> ownerMessageIds(SqliteDb& db, const QString& ownerAddress)
 
 QString ownerMessagesQuery(const QString& orderBy)
 {
-    return QStringLiteral("SELECT Messages.* FROM MessageSearch JOIN Messages ON Messages.rowid = MessageSearch.MessageRowId "
-                          "WHERE MessageSearch.OwnerId = ") + OwnerIdOf + QStringLiteral(" ORDER BY ") + orderBy;
+    return QStringLiteral("SELECT %1 FROM MessageSearch JOIN Messages ON Messages.rowid = MessageSearch.MessageRowId "
+                          "WHERE MessageSearch.OwnerId = ").arg(messageColumnList(QStringLiteral("Messages")))
+        + OwnerIdOf + QStringLiteral(" ORDER BY ") + orderBy;
 }
 
 std::vector<qint64> searchMessageIds(SqliteDb& db, const MessageCriteria& criteria)

@@ -12,7 +12,7 @@ namespace {
 const QString Owners = QStringLiteral("SELECT Alias, DisplayName, SMTPAddress FROM Users");
 
 // A found message's columns: its owner first, then every Messages column.
-const QString FoundColumns = QStringLiteral("SELECT Messages.ToAddress AS Owner, Messages.* ");
+const QString FoundColumns = QStringLiteral("SELECT Messages.ToAddress AS Owner, %1 ").arg(messageColumnList(QStringLiteral("Messages")));
 
 QString orderBy(MessageOrder order)
 {
@@ -76,14 +76,14 @@ std::vector<StoredMessage> MessageStoreReader::messagesWithIds(const QStringList
 {
     // One pass over the store for any number of ids; of rows sharing an id the first is taken.
     return allRows(m_db->query(
-        QStringLiteral("SELECT * FROM Messages WHERE rowid IN (SELECT min(rowid) FROM Messages WHERE MessageObjectID IN "
-                       "(SELECT value FROM json_each(?)) GROUP BY MessageObjectID) ORDER BY ArrivalTime, rowid"),
+        QStringLiteral("SELECT %1 FROM Messages WHERE rowid IN (SELECT min(rowid) FROM Messages WHERE MessageObjectID IN "
+                       "(SELECT value FROM json_each(?)) GROUP BY MessageObjectID) ORDER BY ArrivalTime, rowid").arg(messageColumnList()),
         {jsonListParameter(objectIds)}));
 }
 
 std::optional<StoredMessage> MessageStoreReader::message(const QString& objectId)
 {
-    RecordSet row = m_db->query(QStringLiteral("SELECT * FROM Messages WHERE MessageObjectID = ? ORDER BY rowid LIMIT 1"),
+    RecordSet row = m_db->query(QStringLiteral("SELECT %1 FROM Messages WHERE MessageObjectID = ? ORDER BY rowid LIMIT 1").arg(messageColumnList()),
                                 {objectId});
     if (!row.moveFirst())
         return std::nullopt;

@@ -38,6 +38,14 @@ StoredMessage storedMessageAt(const RecordSet& rows)
     return m;
 }
 
+QString messageColumnList(const QString& table)
+{
+    QStringList names;
+    for (const StoredColumn& column : StoredColumns)
+        names << (table.isEmpty() ? QLatin1String(column.name) : table + QLatin1Char('.') + QLatin1String(column.name));
+    return names.join(QLatin1String(", "));
+}
+
 QString messageInsertStatement()
 {
     QStringList names;

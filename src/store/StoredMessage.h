@@ -88,5 +88,8 @@ QVariantList columnValues(const StoredMessage& message);
 StoredMessage storedMessageAt(const RecordSet& rows);
 // "INSERT INTO Messages (every column) VALUES (one ? each)".
 QString messageInsertStatement();
+// Every column by name, in the table's order, each after `table` and a dot when one is given: what a
+// statement that reads whole rows selects (never "*", which would also take a view's row id column).
+QString messageColumnList(const QString& table = {});
 
 } // namespace dw

@@ -242,8 +242,11 @@ SampleSummary writeSampleBackup(const QString& path, const SampleOptions& option
             const QByteArray name = objectId + "_part" + QByteArray::number(p) + ".wav";
             const QByteArray wav = toneWav(coding, qint64(options.audioKb) * 1024 / parts, random.next());
             message.addWav(wav, QString::fromLatin1(name));
-            tar.file("quorvel/messages/" + name, wav);
+            if (!options.dropped.contains(i))
+                tar.file("quorvel/messages/" + name, wav);
         }
+        if (options.dropped.contains(i))
+            continue;
         const QByteArray text = message.toBytes();
         writeRecord({QByteArray::number(i + 2), objectId, QByteArray::number(parts), "message/rfc822",
                      QByteArray::number(text.size()), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8(),

@@ -4,6 +4,7 @@
 // audio attached), each message's audio parts as "quorvel/messages/<object id>_part<n>.wav", and
 // whatever else a backup carries (padding members).
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +18,9 @@ struct SampleOptions {
     int padding = 0;      // further small members (configuration rows and the like)
     bool gzip = false;
     std::uint32_t seed = 1; // the same options and seed give the same bytes
+    // Messages (numbered from 0) left out; every other message is the same as without them, so a
+    // series of backups can lose and gain known messages (more messages: new ones after the others).
+    QSet<int> dropped;
 };
 
 struct SampleSummary {

@@ -22,20 +22,30 @@ int main(int argc, char** argv)
     const QCommandLineOption padding("padding", "further small members (default 0)", "N", "0");
     const QCommandLineOption gzip("gzip", "compress the TAR with gzip");
     const QCommandLineOption seed("seed", "seed of the generated content (default 1)", "N", "1");
-    parser.addOptions({messages, owners, audio, padding, gzip, seed});
+    const QCommandLineOption drop("drop", "messages left out, by number from 0 or a range (the others stay the same)", "N,N-M,...");
+    parser.addOptions({messages, owners, audio, padding, gzip, seed, drop});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         std::fprintf(stderr, "make-sample-backup: give exactly one output file (see --help)\n");
         return 2;
     }
     sample::SampleOptions options;
-    bool ok[5];
+    bool ok[6];
     options.messages = parser.value(messages).toInt(&ok[0]);
     options.owners = parser.value(owners).toInt(&ok[1]);
     options.audioKb = parser.value(audio).toInt(&ok[2]);
     options.padding = parser.value(padding).toInt(&ok[3]);
     options.seed = parser.value(seed).toUInt(&ok[4]);
     options.gzip = parser.isSet(gzip);
+    ok[5] = true;
+    for (const QString& range : parser.value(drop).split(',', Qt::SkipEmptyParts)) {
+        bool firstOk = false, lastOk = false;
+        const int first = range.section('-', 0, 0).toInt(&firstOk);
+        const int last = range.contains('-') ? range.section('-', 1, 1).toInt(&lastOk) : first;
+        ok[5] = ok[5] && firstOk && (lastOk || !range.contains('-'));
+        for (int i = first; ok[5] && i <= last; ++i)
+            options.dropped.insert(i);
+    }
     for (const bool b : ok) {
         if (!b) {
             std::fprintf(stderr, "make-sample-backup: the options take whole numbers (see --help)\n");

@@ -1,0 +1,105 @@
+#pragma once
+// The library of backups: every imported backup is an entry of one catalog database in the data
+// folder (BackupLibrary.db). Each message is kept there once, as one version of its row (object id
+// and a hash of the whole row: a changed row is a new version), with the entries that hold it
+// (table Presence, keyed by entry and message), so thirty nightly backups of mostly the same messages
+// cost little more than one, a find across them searches each message once, and what changed between
+// two is a set difference on that key. An entry is read like a message store: storeOf() gives the
+// address that the store's readers open (a connection to the catalog whose views Messages, Users,
+// MessageSearch, ... show that entry alone), at once whatever its size. Nothing here prints or asks:
+// results come back as values and rows; Failure is thrown when the catalog cannot be read or written.
+
+#include "backup/OpenedBackup.h"
+#include "library/BackupFingerprint.h"
+#include "platform/SqliteDb.h"
+#include "store/MessageMatcher.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace dw {
+
+class AppFolders;
+
+struct BackupEntry {
+    qint64 number = 0; // the entry's number, kept while it is listed
+    QString path;      // absolute
+    BackupFingerprint fingerprint;
+    QDateTime fileTime;   // the file's modification time
+    QString newestArrival; // the newest arrival time in it as stored ("yyyy-MM-dd HH:mm:ss"); empty without messages
+    int owners = 0;
+    qint64 messages = 0;
+    qint64 recordsRead = 0;
+    QDateTime importedAt;
+    bool complete = false; // its import ran to its end
+
+    // The backup's date: its newest arrival, else the file's time; entries are sorted by it.
+    QString backupDate() const;
+};
+
+// Which side of a comparison a message is on.
+enum class Change { Gone, New };
+
+struct ComparisonFilter {
+    QString owner; // an owner's address (letter case ignored); empty: every owner
+    bool gone = true;
+    bool added = true;
+    QString since; // arrival from this day on ("yyyy-MM-dd"); empty: any
+    QString until; // arrival up to this day; empty: any
+};
+
+class BackupLibrary {
+public:
+    // Opens the catalog at this path, made when missing.
+    explicit BackupLibrary(const QString& catalogPath);
+    // The catalog of a data folder.
+    static QString catalogPath(const AppFolders& folders);
+
+    // Every entry, by backup date (then number).
+    std::vector<BackupEntry> entries();
+    std::optional<BackupEntry> entry(qint64 number);
+    // The entry of a backup as the user names it: its number, or its path (relative to the current
+    // folder, or absolute).
+    std::optional<BackupEntry> resolve(const QString& numberOrPath);
+    // Whether the entry's file is still the file that was taken in (same fingerprint).
+    static bool unchanged(const BackupEntry& entry);
+
+    // Takes the backup, freshly imported into the message store at storePath, into the library: a new
+    // entry, or the entry of the same path anew (keeping its number). Returns the entry's number.
+    qint64 take(const QString& backupPath, const QString& storePath);
+    // Removes the entry and every message only it held.
+    void remove(qint64 number);
+
+    // The address that the message store's readers open to read the entry as a store of its own.
+    QString storeOf(qint64 number) const;
+    // The entry as the opened backup (its file and storeOf), at once whatever its size: the state is
+    // read from the catalog. Throws Failure when there is no such entry.
+    OpenedBackup open(qint64 number);
+
+    // The messages of `older` that `newer` no longer holds (Change::Gone) and the ones new in it, by
+    // owner, then arrival: a changed row of a message both hold is neither. Each row: Change ("gone" or
+    // "new"), MessageObjectID, ToAddress, ArrivalTime, CallerANI, Subject.
+    void compare(qint64 older, qint64 newer, const ComparisonFilter& filter,
+                 const std::function<void(const SqliteStatement&)>& row);
+    // Every message of any entry that meets the criteria, once, by owner and arrival: the owner's
+    // address (column "Owner"), every Messages column, then Backups (how many entries hold it),
+    // First and Last (the paths of the oldest and newest of them by backup date), FirstNumber and
+    // LastNumber (their numbers).
+    void findAcross(const MessageCriteria& criteria, const std::function<void(const SqliteStatement&)>& row);
+    // The entries that hold a message with this object id, by backup date.
+    std::vector<BackupEntry> history(const QString& objectId);
+
+private:
+    std::vector<BackupEntry> entriesWhere(const QString& condition, const QVariantList& params);
+    // The entry's rows and the messages only it held, inside the caller's transaction.
+    void removeRows(qint64 number);
+
+    QString m_path;
+    SqliteDb m_db;
+};
+
+} // namespace dw

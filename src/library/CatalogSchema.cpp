@@ -1,0 +1,147 @@
+#include "library/CatalogSchema.h"
+
+#include "platform/ErrorReport.h"
+#include "platform/SqliteDb.h"
+#include "store/StoreSchema.h"
+#include "store/StoredMessage.h"
+#include "store/Transaction.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+namespace dw {
+
+namespace {
+
+constexpr int CatalogVersion = 1;
+
+// Backups: one row per entry (BackupLibrary.h). Messages: every version of a message once, with the
+// columns of a store's Messages and the hash of them (ContentHash) that tells versions apart.
+// MessageOwners and MessageSearch: as in a store, over every message of the catalog, so a search
+// across the library reads each message once. Presence: which entry holds which message, keyed by
+// entry for an entry's list and a comparison, and by message for a message's entries. BackupUsers:
+// each entry's owners, in the order of its store.
+const char* const Tables = R"sql(
+CREATE TABLE LibraryVersion (Version INTEGER NOT NULL);
+CREATE TABLE Backups (
+    BackupId      INTEGER PRIMARY KEY,
+    Path          TEXT NOT NULL UNIQUE,
+    Size          INTEGER NOT NULL,
+    Modified      INTEGER NOT NULL,
+    Device        INTEGER NOT NULL,
+    Inode         INTEGER NOT NULL,
+    Sample        TEXT NOT NULL,
+    FileTime      DATETIME NOT NULL,
+    NewestArrival TEXT,
+    Owners        INTEGER NOT NULL,
+    Messages      INTEGER NOT NULL,
+    RecordsRead   INTEGER NOT NULL,
+    ImportedAt    DATETIME NOT NULL,
+    Complete      BOOLEAN NOT NULL
+);
+CREATE TABLE BackupUsers (
+    BackupId       INTEGER NOT NULL,
+    Alias          TEXT,
+    DisplayName    TEXT,
+    SMTPAddress    TEXT NOT NULL,
+    SMTPAddressKey TEXT
+);
+CREATE INDEX BackupUsersByBackup ON BackupUsers (BackupId, SMTPAddressKey);
+CREATE TABLE Messages (
+    ToAlias            TEXT,
+    ToAddress          TEXT NOT NULL,
+    ToDisplayName      TEXT,
+    MessageObjectID    TEXT,
+    FromAddress        TEXT,
+    FromDisplayName    TEXT,
+    ArrivalTime        DATETIME,
+    MessageID          TEXT,
+    CallerANI          TEXT,
+    Subject            TEXT,
+    Read               BOOLEAN,
+    PriorityUrgent     BOOLEAN,
+    SensitivityPrivate BOOLEAN,
+    IsSecure           BOOLEAN,
+    ContentHash        INTEGER NOT NULL UNIQUE
+);
+CREATE TABLE MessageOwners (
+    OwnerId  INTEGER PRIMARY KEY,
+    OwnerKey TEXT NOT NULL UNIQUE
+);
+CREATE TABLE MessageSearch (
+    OwnerId       INTEGER NOT NULL,
+    Arrival       INTEGER NOT NULL,
+    MessageRowId  INTEGER NOT NULL,
+    Fields        TEXT NOT NULL,
+    PRIMARY KEY (OwnerId, Arrival, MessageRowId)
+) WITHOUT ROWID;
+CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId);
+CREATE TABLE Presence (
+    BackupId     INTEGER NOT NULL,
+    MessageRowId INTEGER NOT NULL,
+    PRIMARY KEY (BackupId, MessageRowId)
+) WITHOUT ROWID;
+CREATE INDEX PresenceByMessage ON Presence (MessageRowId, BackupId);
+)sql";
+
+// One entry as a store (%1: its number): the tables the store's readers read, as TEMP views that
+// hide the catalog's tables of the same name. Messages carries the catalog's row id as a column of
+// that name, as the readers join on it. The member index is not kept: a message's files are found
+// by reading the backup.
+const char* const EntryViews = R"sql(
+CREATE TEMP VIEW Messages AS SELECT %2, m.rowid AS rowid FROM main.Presence AS p
+    JOIN main.Messages AS m ON m.rowid = p.MessageRowId WHERE p.BackupId = %1;
+CREATE TEMP VIEW MessageSearch AS SELECT s.OwnerId, s.Arrival, s.MessageRowId, s.Fields FROM main.MessageSearch AS s
+    WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.BackupId = %1 AND p.MessageRowId = s.MessageRowId);
+CREATE TEMP VIEW Users AS SELECT Alias, DisplayName, SMTPAddress, SMTPAddressKey FROM main.BackupUsers
+    WHERE BackupId = %1 ORDER BY rowid;
+CREATE TEMP VIEW ImportCompleted AS SELECT Messages AS TotalMessages, RecordsRead FROM main.Backups
+    WHERE BackupId = %1 AND Complete;
+CREATE TEMP VIEW BackupArchive AS SELECT '' AS Path, 0 AS Size, 0 AS Modified WHERE 0;
+CREATE TEMP VIEW BackupArchiveMembers AS SELECT 0 AS HeaderOffset, '' AS Name, 0 AS Size WHERE 0;
+)sql";
+
+constexpr const char* EntryParameter = "dw_backup";
+
+// Run on every new connection: one opened through an entry's address gets the entry's views.
+int showEntry(sqlite3* db, char** error, const struct sqlite3_api_routines*)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    const sqlite3_int64 number = file ? sqlite3_uri_int64(file, EntryParameter, 0) : 0;
+    if (number <= 0)
+        return SQLITE_OK;
+    const QByteArray views =
+        QString::fromLatin1(EntryViews).arg(number).arg(messageColumnList(QStringLiteral("m"))).toUtf8();
+    return sqlite3_exec(db, views.constData(), nullptr, nullptr, error);
+}
+
+} // namespace
+
+void prepareCatalog(SqliteDb& db, const QString& path)
+{
+    Transaction making(db, Transaction::Kind::Immediate);
+    if (!db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'LibraryVersion'")).moveFirst()) {
+        db.exec(QLatin1String(Tables));
+        db.run(QStringLiteral("INSERT INTO LibraryVersion (Version) VALUES (?)"), {CatalogVersion});
+        // Its tables read as a store's of this version (store/StoreSchema.h), so the store's readers
+        // take an entry's views without bringing anything up to date.
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));
+    } else if (db.query(QStringLiteral("SELECT Version FROM LibraryVersion")).value(0).toInt() != CatalogVersion) {
+        throw Failure(ErrInvalidCall, QStringLiteral("The backup library %1 was made by another version of Dredgewell").arg(path));
+    }
+    making.commit();
+}
+
+QString entryStoreAddress(const QString& catalogPath, qint64 number)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&showEntry)); });
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(catalogPath, "/"))
+        + QStringLiteral("?%1=%2").arg(QLatin1String(EntryParameter)).arg(number);
+}
+
+} // namespace dw

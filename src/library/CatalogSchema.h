@@ -1,0 +1,18 @@
+#pragma once
+// The library's catalog database: its tables, and the views that show one entry as a message store.
+
+#include <QString>
+
+namespace dw {
+
+class SqliteDb;
+
+// Makes the catalog's tables in an empty database, or checks that an existing one is of this version.
+// Throws Failure when it is of another one or cannot be written.
+void prepareCatalog(SqliteDb& db, const QString& path);
+
+// The address of one entry of the catalog at catalogPath as a message store: an SQLite URI whose
+// connections get, as TEMP views, the store's tables with that entry's rows alone.
+QString entryStoreAddress(const QString& catalogPath, qint64 number);
+
+} // namespace dw
