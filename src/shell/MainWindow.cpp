@@ -6,6 +6,7 @@
 #include "browse/SubscriberViews.h"
 #include "import/BackupLoader.h"
 #include "import/OpenBackup.h"
+#include "libraryui/LibraryWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
@@ -55,6 +56,8 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     buildMenus();
     batchRestore = new BatchRestoreWindow(m_ctx, this, *m_gridMessages, *m_gridSubscribers);
     m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
+    library = new LibraryWindows(m_ctx, this, *m_messageActions, *batchRestore, *m_gridMessages);
+    library->onOpened = [this] { FillSubscriberGrid(); };
     buildMessageGridMenu();
     buildStatusBar();
     orderTabStops();
