@@ -13,10 +13,13 @@
 #  (f) the fuzz targets' executions per second under AddressSanitizer (bench/fuzz-speed.sh; only when
 #      asked for by name, as it builds the sanitized targets);
 #  (g) the import of 100,000 messages without audio (records of ~1 KB) and of 200,000 in 2,001 owners,
-#      against GNU tar extracting their dumps: the cost of each message, and whether it grows with the store.
+#      against GNU tar extracting their dumps: the cost of each message, and whether it grows with the store;
+#  (h) the backup library (bench/library.sh): a find across thirty nightly backups against the same find
+#      in the newest alone, the library's disk against one store, a diff of two backups of 200,000
+#      messages against sqlite3 reading their object ids, reopening an unchanged backup against its import.
 # The imports are timed after a warm-up, RUNS_B times (default 3), beside tar in the same round.
 # Each figure is a ratio to its reference in the same run: median and spread (lowest-highest) of the runs.
-# Usage: bench/run.sh [a|b|c|d|e|f|g|all] (default all but f). Scratch space: BENCH_DIR (default: a temporary folder),
+# Usage: bench/run.sh [a|b|c|d|e|f|g|h|all] (default all but f). Scratch space: BENCH_DIR (default: a temporary folder),
 # about 4 GB for (b).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -146,4 +149,9 @@ if [ "$what" = g ] || [ "$what" = all ]; then
   read -r _ p2 p2lo p2hi < <(grep '^PER_MESSAGE' "$work/g2.txt")
   echo "  per message: ${p1} µs (range ${p1lo}-${p1hi}) for 100,000; ${p2} µs (range ${p2lo}-${p2hi}) for 200,000" \
        "in 2,001 owners; growth $(awk "BEGIN { printf \"%.2f\", $p2 / $p1 }") (goal: about 1)"
+fi
+
+if [ "$what" = h ] || [ "$what" = all ]; then
+  echo "== (h) the backup library: ${NIGHTS:-30} nightly backups, and a diff of two of ${DIFF_MESSAGES:-200000} messages"
+  bash bench/library.sh "$work"
 fi

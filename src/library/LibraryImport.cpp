@@ -64,6 +64,13 @@ public:
         m_state.current = path;
         tell(m_bytesBefore);
     }
+    // The backup in hand is done: its records are what its import read.
+    void finishBackup(int recordCount)
+    {
+        m_state.records = m_recordsBefore + recordCount;
+        ++m_state.backupsDone;
+        tell(m_bytesBefore + m_currentSize);
+    }
     void recordsProcessed(int recordCount) override
     {
         m_state.records = m_recordsBefore + recordCount;
@@ -138,9 +145,8 @@ AddOutcome addBackups(AppContext& ctx, const QStringList& paths, const std::func
         } else if (const std::optional<BackupEntry> entry = library.resolve(file)) {
             outcome.taken.push_back(entry->number);
         }
-        ++state.backupsDone;
+        progress.finishBackup(imported.recordCount);
     }
-    progress.tell(totalBytes);
     return outcome;
 }
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     const QCommandLineOption padding("padding", "further small members (default 0)", "N", "0");
     const QCommandLineOption gzip("gzip", "compress the TAR with gzip");
     const QCommandLineOption seed("seed", "seed of the generated content (default 1)", "N", "1");
-    const QCommandLineOption drop("drop", "messages left out, by number from 0 (the others stay the same)", "N,N,...");
+    const QCommandLineOption drop("drop", "messages left out, by number from 0 or a range (the others stay the same)", "N,N-M,...");
     parser.addOptions({messages, owners, audio, padding, gzip, seed, drop});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
@@ -38,10 +38,13 @@ int main(int argc, char** argv)
     options.seed = parser.value(seed).toUInt(&ok[4]);
     options.gzip = parser.isSet(gzip);
     ok[5] = true;
-    for (const QString& number : parser.value(drop).split(',', Qt::SkipEmptyParts)) {
-        bool isNumber = false;
-        options.dropped.insert(number.toInt(&isNumber));
-        ok[5] = ok[5] && isNumber;
+    for (const QString& range : parser.value(drop).split(',', Qt::SkipEmptyParts)) {
+        bool firstOk = false, lastOk = false;
+        const int first = range.section('-', 0, 0).toInt(&firstOk);
+        const int last = range.contains('-') ? range.section('-', 1, 1).toInt(&lastOk) : first;
+        ok[5] = ok[5] && firstOk && (lastOk || !range.contains('-'));
+        for (int i = first; ok[5] && i <= last; ++i)
+            options.dropped.insert(i);
     }
     for (const bool b : ok) {
         if (!b) {
