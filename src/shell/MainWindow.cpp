@@ -57,7 +57,13 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     batchRestore = new BatchRestoreWindow(m_ctx, this, *m_gridMessages, *m_gridSubscribers);
     m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
     library = new LibraryWindows(m_ctx, this, *m_messageActions, *batchRestore, *m_gridMessages);
-    library->onOpened = [this] { FillSubscriberGrid(); };
+    // A backup of the library lists its owners as an opened backup does.
+    library->onOpened = [this] {
+        const bool read = runStep([this] { m_form.rsUsers = MessageStoreReader(m_ctx.MessageStoreConnectString).owners(); },
+                                  [this](const Failure& f) { reportLoadError(f); });
+        if (read)
+            FillSubscriberGrid();
+    };
     buildMessageGridMenu();
     buildStatusBar();
     orderTabStops();
