@@ -82,7 +82,7 @@ CompareBackupsWindow::CompareBackupsWindow(AppContext& ctx, QWidget* parent) : Q
     gridChanges = listIn(lists, "gridChanges");
     m_changes = std::make_unique<TableGrid>(gridChanges);
     gridChanges->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lists->setStretchFactor(1, 3);
+    lists->setSizes({340, 660});
     lblChanges = new QLabel(this);
     lblChanges->setObjectName(QStringLiteral("lblChanges"));
 
@@ -154,7 +154,7 @@ void CompareBackupsWindow::compare()
         WaitCursor busy;
         BackupLibrary(BackupLibrary::catalogPath(m_ctx.folders())).compare(m_older, m_newer, filter, [this](const SqliteStatement& row) {
             m_found.push_back({row.column(0).toString(), row.column(1).toString(), row.column(2).toString(),
-                               row.column(3).toString(), row.column(4).toString(), row.column(5).toString()});
+                               row.column(3), row.column(4).toString(), row.column(5).toString()});
         });
     } catch (const Failure& failure) {
         m_found.clear();

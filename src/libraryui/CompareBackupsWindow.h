@@ -6,6 +6,7 @@
 // exports the chosen messages of one side from the backup that holds them.
 
 #include <QDialog>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -63,7 +64,7 @@ private:
         QString side; // "gone" or "new"
         QString objectId;
         QString owner;
-        QString arrival;
+        QVariant arrival; // as stored: shown as the message grid shows it
         QString caller;
         QString subject;
     };

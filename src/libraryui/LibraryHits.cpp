@@ -75,7 +75,7 @@ int fillLibraryHits(TableGrid& hits, const AppContext& ctx, const MessageCriteri
             if (field < 0)
                 continue;
             QVariant value = row.column(field);
-            if (field == arrival)
+            if (field == arrival && value.typeId() != QMetaType::QDateTime)
                 value = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             else if (isLibraryColumn(hits.ColumnKey(c)) && value.typeId() == QMetaType::QString)
                 value = QDir::toNativeSeparators(value.toString());

@@ -118,6 +118,7 @@ void LibraryWindows::compareBackups(qint64 older)
                                          const QString& side) { exportFrom(number, chosen, listed, side); };
     }
     compareWindow->choose(older);
+    compareWindow->compare();
     shown(compareWindow);
 }
 

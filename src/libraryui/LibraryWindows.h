@@ -31,7 +31,8 @@ public:
     // Opens the backup and shows the message in it.
     void showInBackup(qint64 number, const QString& ownerAddress, const QString& objectId);
     void showBackups();
-    // The comparison, with that entry as the older backup (0: the oldest).
+    // The comparison, with that entry as the older backup (0: the oldest) and the newest as the newer,
+    // compared at once.
     void compareBackups(qint64 older = 0);
     // The backups that hold the message (the current one of the message grid without an object id).
     void showHistory(const QString& ownerAddress = {}, const QString& objectId = {});
