@@ -102,7 +102,7 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
     cmdShow->setEnabled(false);
     cmdShowInBackup = buttons->addButton(QStringLiteral("Show in backu&p\u2026"), QDialogButtonBox::ActionRole);
     cmdShowInBackup->setObjectName(QStringLiteral("cmdShowInBackup"));
-    cmdShowInBackup->setVisible(false);
+    cmdShowInBackup->setEnabled(false);
     buttons->addButton(QDialogButtonBox::Close);
 
     auto* layout = new QVBoxLayout(this);
@@ -122,7 +122,7 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
     m_hits->onDoubleClick = [this] { showCurrent(); };
     m_hits->onCurrentRowChanged = [this] {
         cmdShow->setEnabled(m_hits->CurrentRow() >= 1);
-        cmdShowInBackup->setEnabled(m_hits->CurrentRow() >= 1);
+        cmdShowInBackup->setEnabled(chkAllBackups->isChecked() && m_hits->CurrentRow() >= 1);
     };
 }
 
@@ -143,8 +143,9 @@ void frmFindMessages::find(const MessageCriteria& criteria)
 {
     const bool acrossBackups = chkAllBackups->isChecked();
     showLibraryHitColumns(*m_hits, acrossBackups);
-    cmdShowInBackup->setVisible(acrossBackups);
     if (acrossBackups) {
+        // Room for the backups' columns beside the message's.
+        resize(std::max(width(), 1100), height());
         m_sorting->forget();
         int count = 0;
         try {
@@ -188,7 +189,7 @@ void frmFindMessages::showHits(int count)
         fitColumnsToWidth();
     }
     cmdShow->setEnabled(m_hits->CurrentRow() >= 1);
-    cmdShowInBackup->setEnabled(m_hits->CurrentRow() >= 1);
+    cmdShowInBackup->setEnabled(chkAllBackups->isChecked() && m_hits->CurrentRow() >= 1);
     lblHits->setText(count == 0   ? QStringLiteral("No message matches.")
                      : count == 1 ? QStringLiteral("1 message found.")
                                   : QStringLiteral("%1 messages found.").arg(count));

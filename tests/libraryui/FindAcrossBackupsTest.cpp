@@ -89,7 +89,7 @@ TEST_F(FindAcrossBackupsTest, EachHitOnceWithItsBackupsAndShownInTheNewestOrAPic
     find->find(MessageCriteria{});
     EXPECT_EQ(hits.RowCount() - 1, series.ids[0].size());
     EXPECT_TRUE(find->gridHits->isColumnHidden(hits.ColumnIndexOfKey("Backups")));
-    EXPECT_FALSE(find->cmdShowInBackup->isVisible());
+    EXPECT_FALSE(find->cmdShowInBackup->isEnabled());
 }
 
 TEST_F(FindAcrossBackupsTest, TheBackupsHoldingTheCurrentMessageFirstAndLast)
