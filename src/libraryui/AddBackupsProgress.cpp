@@ -20,6 +20,19 @@ QString timeLeft(double seconds)
     return QStringLiteral("%1 min %2 s").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The window's text for a state of the addition.
+QString progressText(const AddProgress& progress)
+{
+    const QLocale locale;
+    QString text = QStringLiteral("Backups done: %1 of %2\nRecords read: %3\nTime left: %4")
+                       .arg(progress.backupsDone)
+                       .arg(progress.backupsTotal)
+                       .arg(locale.toString(progress.records), timeLeft(progress.secondsLeft));
+    if (!progress.current.isEmpty() && progress.backupsDone < progress.backupsTotal)
+        text = QStringLiteral("%1\n\n").arg(QDir::toNativeSeparators(progress.current)) + text;
+    return text;
+}
+
 } // namespace
 
 AddBackupsProgress::AddBackupsProgress(QWidget* parent) : m_window(parent)
@@ -37,23 +50,11 @@ AddBackupsProgress::AddBackupsProgress(QWidget* parent) : m_window(parent)
     m_window.show();
 }
 
-QString AddBackupsProgress::text(const AddProgress& progress)
-{
-    const QLocale locale;
-    QString text = QStringLiteral("Backups done: %1 of %2\nRecords read: %3\nTime left: %4")
-                       .arg(progress.backupsDone)
-                       .arg(progress.backupsTotal)
-                       .arg(locale.toString(progress.records), timeLeft(progress.secondsLeft));
-    if (!progress.current.isEmpty() && progress.backupsDone < progress.backupsTotal)
-        text = QStringLiteral("%1\n\n").arg(QDir::toNativeSeparators(progress.current)) + text;
-    return text;
-}
-
 bool AddBackupsProgress::report(const AddProgress& progress)
 {
     m_window.setRange(0, std::max(progress.backupsTotal, 1));
     m_window.setValue(progress.backupsDone);
-    QString label = text(progress);
+    QString label = progressText(progress);
     if (m_cancelled)
         label += QStringLiteral("\n\nStopping after this backup...");
     m_window.setLabelText(label);

@@ -15,8 +15,6 @@ public:
 
     // What addBackups reports; false once Cancel was clicked.
     bool report(const AddProgress& progress);
-    // The window's text for a state of the addition.
-    static QString text(const AddProgress& progress);
 
     QProgressDialog& window() { return m_window; }
 
