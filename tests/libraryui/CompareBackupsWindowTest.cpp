@@ -6,6 +6,7 @@
 #include "../restore/ScriptedRestoreUi.h"
 #include "SmtpTestServer.h"
 #include "SqliteDirectory.h"
+#include "browse/DayBox.h"
 #include "libraryui/CompareBackupsWindow.h"
 #include "restore/BatchRestoreWindow.h"
 #include "store/RestoreJournal.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSettings>
 
@@ -73,6 +75,25 @@ TEST_F(CompareBackupsWindowTest, ListsExactlyTheGoneAndNewMessagesCountedAndNarr
     }
     EXPECT_EQ(goneCounted, gone.size());
     EXPECT_GE(compare.owners().RowCount() - 2, 2); // the changes fall to several owners
+
+    // Arrival days narrow both sides: from the day of the middle change on, the later changes alone.
+    compare.owners().setCurrentRow(1);
+    QMap<QString, QString> dayOf; // "side id" -> its arrival day
+    for (int row = 1; row < compare.changes().RowCount(); ++row)
+        dayOf.insert(gridText(compare.changes(), row, "Change") + " " + gridText(compare.changes(), row, "MessageObjectID"),
+                     gridText(compare.changes(), row, "ArrivalTime").left(10));
+    QStringList days = dayOf.values();
+    days.sort();
+    const QString middle = days[days.size() / 2];
+    QSet<QString> later;
+    for (auto it = dayOf.cbegin(); it != dayOf.cend(); ++it)
+        if (it.value() >= middle)
+            later << it.key();
+    compare.dateSince->setDate(QDate::fromString(middle, "yyyy-MM-dd"));
+    compare.cmdCompare->click();
+    EXPECT_EQ(listed(), later);
+    EXPECT_LT(later.size(), dayOf.size());
+    compare.dateSince->setAny();
 
     // The first and second night, the gone side alone.
     compare.cboOlder->setCurrentIndex(0);
