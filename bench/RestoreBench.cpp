@@ -3,6 +3,7 @@
 // Usage: dw_bench_restore APPFOLDER BACKUP.tar SMTPPORT COUNT
 #include "import/BackupLoader.h"
 #include "store/MessageStore.h"
+#include "store/MessageStoreReader.h"
 #include "platform/AppContext.h"
 #include "platform/MainFormState.h"
 #include "platform/Processes.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     BatchRestore batch(ctx, {QStringLiteral("sub-1"), QStringLiteral("target@bench.example"), QStringLiteral("Bench Target")},
                        {QStringLiteral("mdb_01"), QStringLiteral("mbx-1")});
     clock.restart();
-    const BatchPlan plan = batch.plan(storedMessagesWithIds(ctx.MessageStoreConnectString, single));
+    const BatchPlan plan = batch.plan(MessageStoreReader(ctx.MessageStoreConnectString).messagesWithIds(single));
     const double planSeconds = clock.elapsed() / 1000.0;
     Quiet quiet;
     clock.restart();

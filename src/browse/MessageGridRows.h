@@ -7,9 +7,11 @@
 #include "browse/MessageFilter.h"
 #include "platform/GridModel.h"
 #include "store/MessageRows.h"
+#include "store/StoredMessage.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,14 @@ inline constexpr const char* MessageTextKeys[] = {"MessageObjectID", "MessageID"
                                                   "FromDisplayName", "ToAddress",     "ToDisplayName",
                                                   "ArrivalTime",     "Subject",       "CallerANI"};
 inline constexpr const char* MessageFlagKeys[] = {"Read", "SensitivityPrivate", "PriorityUrgent", "IsSecure"};
+static_assert(std::ranges::all_of(MessageTextKeys, [](const char* key) {
+    const StoredColumn* column = storedColumn(key);
+    return column && column->kind != ColumnKind::Flag;
+}));
+static_assert(std::ranges::all_of(MessageFlagKeys, [](const char* key) {
+    const StoredColumn* column = storedColumn(key);
+    return column && column->kind == ColumnKind::Flag;
+}));
 
 // How one column of a grid is written from a Messages row.
 struct CellRule {

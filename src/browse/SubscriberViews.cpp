@@ -12,6 +12,7 @@
 #include "platform/Twips.h"
 #include "platform/WaitCursor.h"
 #include "platform/ValueText.h"
+#include "store/MessageStoreReader.h"
 
 #include <QLabel>
 #include <QTableView>
@@ -117,7 +118,7 @@ void LoadMessages(AppContext& ctx, const SubscriberViewControls& controls)
 
     std::shared_ptr<MessageGridRows> rows;
     step([&] {
-        rows = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(ctx.MessageStoreConnectString, address), rules,
+        rows = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(MessageStoreReader(ctx.MessageStoreConnectString).messageRowsOf(address)), rules,
                                                  messages.ColumnCount());
     });
     if (!rows)

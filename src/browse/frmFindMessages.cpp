@@ -8,6 +8,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Grid.h"
 #include "platform/WaitCursor.h"
+#include "store/MessageStoreReader.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -31,7 +32,7 @@ namespace {
 
 // The columns of the hit list: the owner, then what tells the messages apart; the object id, hidden,
 // names the message to show.
-const struct {
+constexpr struct {
     const char* field;
     const char* caption;
 } HitColumns[] = {
@@ -40,6 +41,7 @@ const struct {
     {"MessageObjectID", "MessageObjectID"},
 };
 constexpr int HitColumnCount = int(std::size(HitColumns));
+static_assert(std::ranges::all_of(HitColumns, [](const auto& column) { return storedColumn(column.field) != nullptr; }));
 // A column narrowed to fit the list keeps at least this many pixels.
 constexpr int MinColumnWidth = 48;
 // Between the window and a row it keeps clear of.
@@ -166,7 +168,7 @@ void frmFindMessages::find(const MessageCriteria& criteria)
     try {
         WaitCursor busy;
         // The hits' ids now, their cells as the list shows them.
-        hits = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(m_ctx.MessageStoreConnectString, criteria),
+        hits = std::make_shared<MessageGridRows>(std::make_unique<MessageRows>(MessageStoreReader(m_ctx.MessageStoreConnectString).foundRows(criteria)),
                                                  rules, HitColumnCount);
     } catch (const Failure& failure) {
         lblHits->setText(QStringLiteral("The message store could not be read: %1").arg(failure.description()));

@@ -159,9 +159,8 @@ std::unique_ptr<WorkLock> lockOrSay(const AppContext& ctx, const QString& activi
 
 namespace {
 
-std::optional<CommandBackup> libraryBackup(const AppContext& ctx, const QString& name, QTextStream& err)
+std::optional<OpenedBackup> libraryBackup(const QString& catalog, const QString& name, QTextStream& err)
 {
-    const QString catalog = BackupLibrary::catalogPath(ctx.folders());
     try {
         BackupLibrary library(catalog);
         const std::optional<BackupEntry> entry = library.resolve(name);
@@ -179,7 +178,7 @@ std::optional<CommandBackup> libraryBackup(const AppContext& ctx, const QString&
                                      "import it again: dredgewell-cli import %1").arg(entry->path));
             return std::nullopt;
         }
-        return CommandBackup{library.storeOf(entry->number), entry->path};
+        return OpenedBackup::open(entry->path, library.storeOf(entry->number));
     } catch (const Failure& failure) {
         fail(err, QStringLiteral("cannot read %1: %2").arg(catalog, failure.description()));
         return std::nullopt;
@@ -188,54 +187,56 @@ std::optional<CommandBackup> libraryBackup(const AppContext& ctx, const QString&
 
 } // namespace
 
-std::optional<CommandBackup> commandBackup(const AppContext& ctx, const ParsedArguments& arguments, QTextStream& err)
+std::optional<OpenedBackup> commandBackup(const AppContext& ctx, const ParsedArguments& arguments, QTextStream& err)
 {
+    const QString catalog = BackupLibrary::catalogPath(ctx.folders());
     const QString from = arguments.values.value(QStringLiteral("--from"));
     if (!from.isEmpty())
-        return libraryBackup(ctx, from, err);
+        return libraryBackup(catalog, from, err);
     const QString backup = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
     if (backup.isEmpty()) {
         fail(err, QStringLiteral("no backup has been imported yet; run: dredgewell-cli import BACKUP.tar"));
         return std::nullopt;
     }
     if (ctx.settings()->value(QLatin1String(BackupInUseKey)).toString() == backup)
-        return libraryBackup(ctx, backup, err);
+        return libraryBackup(catalog, backup, err);
     const QString store = ctx.folders().messageStore(QFileInfo(backup).fileName());
     if (!QFileInfo::exists(store)) {
         fail(err, QStringLiteral("the message store of %1 is missing (%2); import the backup again").arg(backup, store));
         return std::nullopt;
     }
     try {
+        OpenedBackup opened = OpenedBackup::open(backup, store);
         // A killed import leaves a valid store with part of the backup: never take it for the whole.
-        if (!MessageStoreReader(store).importCompleted()) {
+        if (!opened.complete()) {
             fail(err, QStringLiteral("the import of %1 did not complete, so its message store holds only part of it; "
                                      "import it again: dredgewell-cli import %1")
                           .arg(backup));
             return std::nullopt;
         }
+        return opened;
     } catch (const Failure& failure) {
         fail(err, QStringLiteral("cannot read %1: %2").arg(store, failure.description()));
         return std::nullopt;
     }
-    return CommandBackup{store, backup};
 }
 
 int printFromCommandBackup(const AppContext& ctx, const ParsedArguments& arguments,
                            const std::function<void(MessageStoreReader&, RowPrinter&)>& read, QTextStream& out,
                            QTextStream& err)
 {
-    const std::optional<CommandBackup> opened = commandBackup(ctx, arguments, err);
-    if (!opened)
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, arguments, err);
+    if (!backup)
         return 1;
     try {
-        MessageStoreReader reader(opened->store);
+        MessageStoreReader reader = backup->reader();
         RowPrinter printer(out);
         read(reader, printer);
         printer.flush();
         out.flush();
         return 0;
     } catch (const Failure& failure) {
-        return failToRead(err, opened->store, failure);
+        return failToRead(err, backup->storePath(), failure);
     }
 }
 

@@ -2,6 +2,7 @@
 // What the commands of dredgewell-cli share: failure lines, rows as tab-separated lines, the store
 // of the backup imported last, their arguments.
 
+#include "backup/OpenedBackup.h"
 #include "platform/WorkLock.h"
 
 #include <QByteArray>
@@ -20,7 +21,6 @@ namespace dw {
 
 struct AppContext;
 class Failure;
-class MessageStoreReader;
 class SqliteStatement;
 
 // Everything the commands print goes through printable() or printableLines() (platform/PrintableText.h):
@@ -68,16 +68,11 @@ struct ParsedArguments;
 // LastBackupPath names.
 inline constexpr const char* BackupInUseKey = "ApplicationSettings/BackupInUse";
 
-// The backup a command works on and the store that the store's readers open for it.
-struct CommandBackup {
-    QString store;
-    QString backup;
-};
-
-// The backup named by the command's --from (an entry of the backup library: its number or path),
-// else the one `use` opened, else the one imported last; nothing (with the reason on err) when
-// there is none, its import did not run to its end, or a library backup's file changed since.
-std::optional<CommandBackup> commandBackup(const AppContext& ctx, const ParsedArguments& arguments, QTextStream& err);
+// The backup a command works on, reopened with its store: the one named by the command's --from (an
+// entry of the backup library: its number or path), else the one `use` opened, else the one imported
+// last. Nothing (with the reason on err) when there is none, its import did not run to its end, or a
+// library backup's file changed since it was taken in.
+std::optional<OpenedBackup> commandBackup(const AppContext& ctx, const ParsedArguments& arguments, QTextStream& err);
 
 // Prints the rows read from the store of commandBackup(); returns the exit status. `read` hands each
 // row to the printer it is given.

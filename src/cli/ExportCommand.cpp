@@ -5,14 +5,12 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "export/MessageExport.h"
-#include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "platform/PrintableText.h"
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 
 #include <QDir>
-#include <QSettings>
 
 #include <algorithm>
 #include <optional>
@@ -30,16 +28,16 @@ int exportCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& o
     if (owner.isEmpty() == parsed.rest.isEmpty())
         return fail(err, QStringLiteral("export takes either --owner ADDRESS or object ids"));
 
-    const std::optional<CommandBackup> opened = commandBackup(ctx, parsed, err);
-    if (!opened)
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, parsed, err);
+    if (!backup)
         return 1;
-    ctx.MessageStoreConnectString = opened->store;
-    ctx.BackupTarPath = opened->backup;
+    makeCurrent(ctx, *backup);
     std::vector<StoredMessage> messages;
     try {
-        messages = owner.isEmpty() ? messagesByObjectId(opened->store, parsed.rest) : messagesOfOwner(opened->store, owner);
+        MessageStoreReader store = backup->reader();
+        messages = owner.isEmpty() ? store.messagesWithIds(parsed.rest) : store.storedMessagesOf(owner, MessageOrder::Arrival);
     } catch (const Failure& failure) {
-        return failToRead(err, opened->store, failure);
+        return failToRead(err, backup->storePath(), failure);
     }
     if (messages.empty())
         return fail(err, owner.isEmpty() ? QStringLiteral("none of these object ids is in the backup")

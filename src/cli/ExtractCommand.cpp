@@ -3,13 +3,11 @@
 #include "browse/LocalExtraction.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
-#include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "store/MessageStoreReader.h"
 #include "store/ObjectId.h"
 
-#include <QSettings>
 
 namespace dw {
 
@@ -18,18 +16,17 @@ int extractCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStrea
     const QString objectId = arguments.rest.first();
     if (!isUsableObjectId(objectId))
         return fail(err, invalidObjectIdText(objectId));
-    const std::optional<CommandBackup> opened = commandBackup(ctx, arguments, err);
-    if (!opened)
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, arguments, err);
+    if (!backup)
         return 1;
     // Only a message of that backup: any other id would pick whatever files happen to contain it.
     try {
-        if (!MessageStoreReader(opened->store).message(objectId))
+        if (!backup->reader().message(objectId))
             return fail(err, QStringLiteral("the backup imported last holds no message %1").arg(objectId));
     } catch (const Failure& failure) {
-        return failToRead(err, opened->store, failure);
+        return failToRead(err, backup->storePath(), failure);
     }
-    ctx.MessageStoreConnectString = opened->store;
-    ctx.BackupTarPath = opened->backup;
+    makeCurrent(ctx, *backup);
     const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("extracting a message"), err);
     if (!lock)
         return ExitBusy;

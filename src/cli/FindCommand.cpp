@@ -9,7 +9,7 @@
 #include "library/BackupLibrary.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 
 #include <optional>
 
@@ -63,17 +63,17 @@ int findCommand(AppContext& ctx, const ParsedArguments& parsed, QTextStream& out
     if (parsed.flags.contains(QStringLiteral("--all-backups")))
         return findAcrossBackups(ctx, criteria, out, err);
     // Its --from is the sender: the backup is the one imported last, or the one `use` opened.
-    const std::optional<CommandBackup> opened = commandBackup(ctx, ParsedArguments{}, err);
-    if (!opened)
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, ParsedArguments{}, err);
+    if (!backup)
         return 1;
     try {
         RowPrinter print(out);
-        eachFoundMessage(opened->store, criteria, std::ref(print));
+        backup->reader().eachFoundMessage(criteria, std::ref(print));
         print.flush();
         out.flush();
         return 0;
     } catch (const Failure& failure) {
-        return failToRead(err, opened->store, failure);
+        return failToRead(err, backup->storePath(), failure);
     }
 }
 

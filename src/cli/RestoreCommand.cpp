@@ -3,7 +3,6 @@
 #include "browse/GridFill.h"
 #include "cli/CliOutput.h"
 #include "cli/CommandLine.h"
-#include "import/BackupLoader.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "platform/PrintableText.h"
@@ -15,11 +14,10 @@
 #include "restore/BatchRestore.h"
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
-#include "store/MessageStore.h"
+#include "store/MessageStoreReader.h"
 #include "store/ObjectId.h"
 
 #include <QFile>
-#include <QSettings>
 
 #include <optional>
 
@@ -156,19 +154,19 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
             return usage(err, QStringLiteral("--smtp-port takes a port number"));
     }
 
-    const std::optional<CommandBackup> opened = commandBackup(ctx, options, err);
-    if (!opened)
+    const std::optional<OpenedBackup> backup = commandBackup(ctx, options, err);
+    if (!backup)
         return RestoreSomeFailed;
-    ctx.MessageStoreConnectString = opened->store;
-    ctx.BackupTarPath = opened->backup;
+    makeCurrent(ctx, *backup);
 
     // Ids that cannot be restored fail at once; the others are restored in arrival order.
     QList<BatchMessageResult> refused;
-    QList<StoredMessage> messages;
+    std::vector<StoredMessage> messages;
     try {
+        MessageStoreReader store = backup->reader();
         if (byOwner) {
-            messages = storedMessagesOfOwner(opened->store, value("--owner"));
-            if (messages.isEmpty())
+            messages = store.storedMessagesOf(value("--owner"), MessageOrder::Arrival);
+            if (messages.empty())
                 return say(err, RestoreSomeFailed,
                            QStringLiteral("the backup holds no messages of %1").arg(value("--owner")));
         } else {
@@ -178,13 +176,13 @@ int restoreCommand(AppContext& ctx, const ParsedArguments& options, QTextStream&
                     refused.append({id, BatchMessageResult::Failed, invalidObjectIdText(id)});
                 else
                     valid.append(id);
-            messages = storedMessagesWithIds(opened->store, valid);
+            messages = store.messagesWithIds(valid);
             for (const QString& id : valid)
                 if (std::none_of(messages.begin(), messages.end(), [&id](const StoredMessage& m) { return m.MessageObjectID == id; }))
                     refused.append({id, BatchMessageResult::Failed, QStringLiteral("not in the message store of the backup")});
         }
     } catch (const Failure& failure) {
-        return say(err, RestoreSomeFailed, QStringLiteral("cannot read %1: %2").arg(opened->store, failure.description()));
+        return say(err, RestoreSomeFailed, QStringLiteral("cannot read %1: %2").arg(backup->storePath(), failure.description()));
     }
 
     int status = RestoreAllDone;

@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Processes.h"
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 #include "platform/WorkLock.h"
 
 #include <QCheckBox>
@@ -165,7 +165,7 @@ void exportMessagesWithDialog(AppContext& ctx, QWidget* parent, const QStringLis
 
     std::vector<StoredMessage> messages;
     try {
-        messages = messagesByObjectId(ctx.MessageStoreConnectString, dialog.selectedOnly() ? selected : listed);
+        messages = MessageStoreReader(ctx.MessageStoreConnectString).messagesWithIds(dialog.selectedOnly() ? selected : listed);
     } catch (const Failure& failure) {
         ctx.dialogs->message(QStringLiteral("The message store could not be read: %1").arg(failure.description()));
         return;

@@ -220,10 +220,14 @@ ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& 
         ctx.MessageStoreConnectString = previousStore;
         return outcome;
     }
-    ctx.BackupTarPath = tarPath;
+    OpenedBackup opened(tarPath, ctx.MessageStoreConnectString);
+    makeCurrent(ctx, opened);
     ctx.settings()->setValue(QLatin1String(LastBackupPathKey), tarPath);
     ReadBodyPartFile(ctx, form, tarPath, outcome, progress, zone);
     runStep([&] { openOwners(ctx, form); }, [](const Failure&) {});
+    // A store that cannot be read leaves the backup open as not complete and without counts.
+    runStep([&] { opened.readState(); }, [](const Failure&) {});
+    outcome.backup = opened;
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Importing a backup: a fresh message store, the dump extracted from the TAR and read into the store.
 
+#include "backup/OpenedBackup.h"
 #include "components/ArchiveExtractor.h"
 #include "import/DumpReader.h"
 #include "platform/AppContext.h"
@@ -20,6 +21,9 @@ struct ImportOutcome {
     // Set when the backup is damaged: the complete records before the damage were read (the window
     // warns after its summary).
     std::optional<ArchiveDamage> damage;
+    // The backup now open (also the current one of ctx), with its state as the import left it; none
+    // when no fresh store could be made.
+    std::optional<OpenedBackup> backup;
 };
 
 // The import of a chosen backup, without dialog or window: makes its store the current one, reads the

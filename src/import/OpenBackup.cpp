@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow, const QTimeZone& zone)
+std::optional<OpenedBackup> ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow, const QTimeZone& zone)
 {
     QString chosen;
     runStep([&] {
@@ -53,10 +53,10 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
                                             OwnerKind::Form, QStringLiteral("frmMain")));
     });
     if (chosen.size() < 3)
-        return;
+        return std::nullopt;
     std::unique_ptr<WorkLock> lock = holdWorkLock(ctx, QStringLiteral("importing a backup"));
     if (!lock)
-        return;
+        return std::nullopt;
 
     DisabledWhileImporting disabled(mainWindow);
     frmSplash splash;
@@ -77,6 +77,7 @@ void ConnectToTARFile(AppContext& ctx, MainFormState& form, QWidget* mainWindow,
         ctx.dialogs->message(damagedBackupWarning(*outcome.damage, outcome.recordCount));
     splash.hide();
     ctx.settings()->setValue(QStringLiteral("ApplicationSettings/LastFolderPath"), form.LastFolder);
+    return outcome.backup;
 }
 
 } // namespace dw

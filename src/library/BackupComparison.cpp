@@ -3,7 +3,7 @@
 #include "library/BackupLibrary.h"
 
 #include "store/MessageSearch.h"
-#include "store/StoreSchema.h"
+#include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
 namespace dw {
@@ -51,7 +51,7 @@ void BackupLibrary::findAcross(const MessageCriteria& criteria, const std::funct
                        " first.Path AS First, last.Path AS Last, first.BackupId AS FirstNumber, last.BackupId AS LastNumber"
                        " FROM Messages AS m JOIN Backups AS first ON first.BackupId = %2 JOIN Backups AS last ON last.BackupId = %3"
                        " WHERE m.rowid = ?")
-            .arg(messageColumns(QStringLiteral("m")), firstOrLast.arg(BackupDate, QString()),
+            .arg(messageColumnList(QStringLiteral("m")), firstOrLast.arg(BackupDate, QString()),
                  firstOrLast.arg(BackupDate, QStringLiteral("DESC"))));
     // The catalog's search table holds each version once, whatever number of entries holds it.
     for (const qint64 id : searchMessageIds(m_db, criteria))

@@ -3,7 +3,7 @@
 #include "library/CatalogSchema.h"
 #include "platform/AppFolders.h"
 #include "platform/ErrorReport.h"
-#include "store/StoreSchema.h"
+#include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
 #include <QCryptographicHash>
@@ -161,11 +161,11 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
     SqliteStatement messages = m_db.prepare(
         QStringLiteral("SELECT %1, o.OwnerKey, s.Arrival, s.Fields FROM taken.MessageSearch AS s"
                        " JOIN taken.MessageOwners AS o ON o.OwnerId = s.OwnerId JOIN taken.Messages AS m ON m.rowid = s.MessageRowId")
-            .arg(messageColumns(QStringLiteral("m"))));
+            .arg(messageColumnList(QStringLiteral("m"))));
     SqliteStatement known = m_db.prepare(QStringLiteral("SELECT rowid FROM main.Messages WHERE ContentHash = ?"));
     SqliteStatement addMessage = m_db.prepare(QStringLiteral("INSERT INTO main.Messages (%1, ContentHash) VALUES "
                                                              "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                                  .arg(messageColumns()));
+                                                  .arg(messageColumnList()));
     SqliteStatement addOwner = m_db.prepare(QStringLiteral("INSERT OR IGNORE INTO main.MessageOwners (OwnerKey) VALUES (?)"));
     SqliteStatement ownerId = m_db.prepare(QStringLiteral("SELECT OwnerId FROM main.MessageOwners WHERE OwnerKey = ?"));
     SqliteStatement addSearch = m_db.prepare(
@@ -227,6 +227,14 @@ void BackupLibrary::removeRows(qint64 number)
 QString BackupLibrary::storeOf(qint64 number) const
 {
     return entryStoreAddress(m_path, number);
+}
+
+OpenedBackup BackupLibrary::open(qint64 number)
+{
+    const std::optional<BackupEntry> listed = entry(number);
+    if (!listed)
+        throw Failure(ErrFileNotFound, QStringLiteral("There is no backup %1 in the backup library").arg(number));
+    return OpenedBackup::open(listed->path, storeOf(number));
 }
 
 } // namespace dw

@@ -9,6 +9,7 @@
 // MessageSearch, ... show that entry alone), at once whatever its size. Nothing here prints or asks:
 // results come back as values and rows; Failure is thrown when the catalog cannot be read or written.
 
+#include "backup/OpenedBackup.h"
 #include "library/BackupFingerprint.h"
 #include "platform/SqliteDb.h"
 #include "store/MessageMatcher.h"
@@ -75,6 +76,9 @@ public:
 
     // The address that the message store's readers open to read the entry as a store of its own.
     QString storeOf(qint64 number) const;
+    // The entry as the opened backup (its file and storeOf), at once whatever its size: the state is
+    // read from the catalog. Throws Failure when there is no such entry.
+    OpenedBackup open(qint64 number);
 
     // The messages of `older` that `newer` no longer holds (Change::Gone) and the ones new in it, by
     // owner, then arrival: a changed row of a message both hold is neither. Each row: Change ("gone" or

@@ -3,8 +3,10 @@
 #include "platform/ErrorReport.h"
 #include "platform/SqliteDb.h"
 #include "store/StoreSchema.h"
+#include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
+#include <QStringList>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -91,8 +93,8 @@ CREATE INDEX PresenceByMessage ON Presence (MessageRowId, BackupId);
 // that name, as the readers join on it. The member index is not kept: a message's files are found
 // by reading the backup.
 const char* const EntryViews = R"sql(
-CREATE TEMP VIEW Messages AS SELECT %2, m.rowid AS rowid FROM main.Messages AS m
-    WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.BackupId = %1 AND p.MessageRowId = m.rowid);
+CREATE TEMP VIEW Messages AS SELECT %2, m.rowid AS rowid FROM main.Presence AS p
+    JOIN main.Messages AS m ON m.rowid = p.MessageRowId WHERE p.BackupId = %1;
 CREATE TEMP VIEW MessageSearch AS SELECT s.OwnerId, s.Arrival, s.MessageRowId, s.Fields FROM main.MessageSearch AS s
     WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.BackupId = %1 AND p.MessageRowId = s.MessageRowId);
 CREATE TEMP VIEW Users AS SELECT Alias, DisplayName, SMTPAddress, SMTPAddressKey FROM main.BackupUsers
@@ -113,7 +115,7 @@ int showEntry(sqlite3* db, char** error, const struct sqlite3_api_routines*)
     if (number <= 0)
         return SQLITE_OK;
     const QByteArray views =
-        QString::fromLatin1(EntryViews).arg(number).arg(messageColumns(QStringLiteral("m"))).toUtf8();
+        QString::fromLatin1(EntryViews).arg(number).arg(messageColumnList(QStringLiteral("m"))).toUtf8();
     return sqlite3_exec(db, views.constData(), nullptr, nullptr, error);
 }
 

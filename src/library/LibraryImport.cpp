@@ -16,10 +16,10 @@ ImportOutcome importIntoLibrary(AppContext& ctx, MainFormState& form, const QStr
                                 const QTimeZone& zone, QString& libraryProblem)
 {
     ImportOutcome outcome = importBackup(ctx, form, tarPath, progress, zone);
-    if (outcome.recordCount < 1 || ctx.BackupTarPath != tarPath)
+    if (outcome.recordCount < 1 || !outcome.backup)
         return outcome;
     try {
-        BackupLibrary(BackupLibrary::catalogPath(ctx.folders())).take(tarPath, ctx.MessageStoreConnectString);
+        BackupLibrary(BackupLibrary::catalogPath(ctx.folders())).take(tarPath, outcome.backup->storePath());
     } catch (const Failure& failure) {
         libraryProblem = QStringLiteral("%1 was not taken into the backup library: %2").arg(tarPath, failure.description());
     }

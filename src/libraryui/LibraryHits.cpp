@@ -3,7 +3,7 @@
 #include "library/BackupLibrary.h"
 #include "platform/AppContext.h"
 #include "platform/Grid.h"
-#include "store/StoreSchema.h"
+#include "store/StoredMessage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +25,8 @@ const struct {
 QStringList acrossFields()
 {
     QStringList fields{QStringLiteral("Owner")};
-    fields += messageColumns().split(QStringLiteral(", "));
+    for (const StoredColumn& column : StoredColumns)
+        fields << QLatin1String(column.name);
     for (const auto& column : LibraryHitColumns)
         fields << QLatin1String(column.key);
     return fields;

@@ -14,7 +14,7 @@
 #include "platform/WorkLock.h"
 #include "restore/BatchRestoreWindow.h"
 #include "shell/MessageActions.h"
-#include "store/MessageStore.h"
+#include "store/MessageStoreReader.h"
 
 #include <QDir>
 #include <QMainWindow>
@@ -61,33 +61,32 @@ LibraryWindows::LibraryWindows(AppContext& ctx, QMainWindow* window, MessageActi
 
 bool LibraryWindows::openBackup(qint64 number)
 {
-    std::optional<ReopenedBackup> reopened;
-    std::optional<ImportOutcome> imported;
+    std::optional<OpenedBackup> opened;
     try {
-        const std::optional<BackupEntry> listed = BackupLibrary(BackupLibrary::catalogPath(m_ctx.folders())).entry(number);
+        BackupLibrary library(BackupLibrary::catalogPath(m_ctx.folders()));
+        const std::optional<BackupEntry> listed = library.entry(number);
         // A changed file is imported again, with the work lock and the import's progress window.
-        std::unique_ptr<WorkLock> lock;
-        std::unique_ptr<frmSplash> splash;
         if (listed && !BackupLibrary::unchanged(*listed)) {
-            lock = holdWorkLock(m_ctx, QStringLiteral("importing a backup"));
+            const std::unique_ptr<WorkLock> lock = holdWorkLock(m_ctx, QStringLiteral("importing a backup"));
             if (!lock)
                 return false;
-            splash = std::make_unique<frmSplash>();
-            splash->placeOver(m_window);
-            splash->showTopmost();
+            frmSplash splash;
+            splash.placeOver(m_window);
+            splash.showTopmost();
+            const ReopenedBackup reopened = reopenBackup(m_ctx, QString::number(number), &splash, QTimeZone::systemTimeZone());
+            splash.hide();
+            if (reopened.imported)
+                for (const QString& problem : reopened.imported->problems)
+                    m_ctx.dialogs->message(problem);
         }
-        reopened = reopenBackup(m_ctx, QString::number(number), splash.get(), QTimeZone::systemTimeZone());
+        opened = library.open(number);
     } catch (const Failure& failure) {
         m_ctx.dialogs->message(QStringLiteral("The backup could not be opened: %1").arg(failure.description()));
         return false;
     }
-    if (reopened->imported)
-        for (const QString& problem : reopened->imported->problems)
-            m_ctx.dialogs->message(problem);
-    m_ctx.BackupTarPath = reopened->entry.path;
-    m_ctx.MessageStoreConnectString = reopened->store;
+    makeCurrent(m_ctx, *opened);
     if (onOpened)
-        onOpened();
+        onOpened(*opened);
     return true;
 }
 
@@ -150,9 +149,9 @@ void LibraryWindows::restoreFrom(qint64 number, const QStringList& objectIds)
     // The batch restore reads the opened backup: the older one becomes it, in the main window too.
     if (!openBackup(number))
         return;
-    QList<StoredMessage> messages;
+    std::vector<StoredMessage> messages;
     try {
-        messages = storedMessagesWithIds(m_ctx.MessageStoreConnectString, objectIds);
+        messages = MessageStoreReader(m_ctx.MessageStoreConnectString).messagesWithIds(objectIds);
     } catch (const Failure& failure) {
         m_ctx.dialogs->message(QStringLiteral("The message store cannot be read: ") + failure.description());
         return;

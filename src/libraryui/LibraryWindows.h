@@ -18,6 +18,7 @@ class BatchRestoreWindow;
 class CompareBackupsWindow;
 class MessageActions;
 class MessageHistoryWindow;
+class OpenedBackup;
 class TableGrid;
 
 class LibraryWindows : public QObject {
@@ -41,7 +42,7 @@ public:
     void exportFrom(qint64 number, const QStringList& chosen, const QStringList& listed, const QString& listedFor);
 
     // After a listed backup was made the opened one: the main window lists it.
-    std::function<void()> onOpened;
+    std::function<void(const OpenedBackup&)> onOpened;
 
     QAction* mnuBackups;
     QAction* mnuCompareBackups;

@@ -154,7 +154,7 @@ BatchRestore::BatchRestore(AppContext& ctx, RestoreTarget target, TargetMailbox 
 {
 }
 
-BatchPlan BatchRestore::plan(QList<StoredMessage> messages) const
+BatchPlan BatchRestore::plan(std::vector<StoredMessage> messages) const
 {
     std::stable_sort(messages.begin(), messages.end(),
                      [](const StoredMessage& a, const StoredMessage& b) { return a.ArrivalTime < b.ArrivalTime; });

@@ -71,7 +71,7 @@ public:
     void setProgress(RestoreJob::Progress progress) { m_job.setProgress(std::move(progress)); }
 
     // The messages in arrival order with what the journal and the backup say about them.
-    BatchPlan plan(QList<StoredMessage> messages) const;
+    BatchPlan plan(std::vector<StoredMessage> messages) const;
     // Restores the plan's messages; those already restored or uncertain only when sendAgain.
     BatchReport run(const BatchPlan& plan, bool sendAgain, BatchObserver& observer);
 

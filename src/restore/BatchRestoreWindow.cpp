@@ -2,6 +2,7 @@
 
 #include "components/MailSession.h"
 #include "store/MessageStore.h"
+#include "store/MessageStoreReader.h"
 #include "platform/Dialogs.h"
 #include "platform/Grid.h"
 #include "platform/GridModel.h"
@@ -162,9 +163,9 @@ void BatchRestoreWindow::restoreSelectedMessages()
         m_ctx.dialogs->message(QStringLiteral("Select the messages to restore first (Ctrl or Shift and click)."));
         return;
     }
-    QList<StoredMessage> messages;
+    std::vector<StoredMessage> messages;
     try {
-        messages = storedMessagesWithIds(m_ctx.MessageStoreConnectString, ids);
+        messages = MessageStoreReader(m_ctx.MessageStoreConnectString).messagesWithIds(ids);
     } catch (const Failure& failure) {
         m_ctx.dialogs->message(QStringLiteral("The message store cannot be read: ") + failure.description());
         return;
@@ -181,15 +182,15 @@ void BatchRestoreWindow::restoreAllMessagesOfOwner()
                     .CellProperty(Grid::CellText, m_gridSubscribers.CurrentRow(),
                                   m_gridSubscribers.ColumnIndexOfKey(QStringLiteral("SMTPAddress")))
                     .toString();
-    QList<StoredMessage> messages;
+    std::vector<StoredMessage> messages;
     try {
         if (!owner.isEmpty())
-            messages = storedMessagesOfOwner(m_ctx.MessageStoreConnectString, owner);
+            messages = MessageStoreReader(m_ctx.MessageStoreConnectString).storedMessagesOf(owner, MessageOrder::Arrival);
     } catch (const Failure& failure) {
         m_ctx.dialogs->message(QStringLiteral("The message store cannot be read: ") + failure.description());
         return;
     }
-    if (messages.isEmpty()) {
+    if (messages.empty()) {
         m_ctx.dialogs->message(QStringLiteral("The selected owner has no messages to restore."));
         return;
     }
@@ -209,7 +210,7 @@ QString BatchRestoreWindow::batchIntentText(int count, bool wholeOwner, const QS
         .arg(which, owner);
 }
 
-void BatchRestoreWindow::restore(const QList<StoredMessage>& messages, const QString& intent)
+void BatchRestoreWindow::restore(const std::vector<StoredMessage>& messages, const QString& intent)
 {
     Dialogs& dialogs = *m_ctx.dialogs;
     // What the batch is about comes first: the login and the target search follow only if it is wanted.

@@ -42,7 +42,7 @@ public:
     QAction* mnuRestoreOwner;
 
     // A batch of these messages of the opened backup, after the first question `intent`.
-    void restore(const QList<StoredMessage>& messages, const QString& intent);
+    void restore(const std::vector<StoredMessage>& messages, const QString& intent);
 
 private:
     void scheduleMarks();

@@ -6,6 +6,7 @@
 #include "components/WavJoin.h"
 #include "platform/Processes.h"
 #include "store/ArchiveMemberIndex.h"
+#include "store/MessageStoreReader.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
 #include "platform/PrintableText.h"
@@ -89,7 +90,7 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
     }
     if (!stored) {
         try {
-            stored = findStoredMessage(m_ctx.MessageStoreConnectString, objectId);
+            stored = MessageStoreReader(m_ctx.MessageStoreConnectString).message(objectId);
         } catch (const Failure& failure) {
             outcome.detail = failure.description();
         }

@@ -14,7 +14,6 @@
 #include "restore/QtRestoreUi.h"
 #include "shell/MessageActions.h"
 #include "shell/WindowLayout.h"
-#include "store/MessageStoreReader.h"
 #include "support/AboutBox.h"
 #include "support/Help.h"
 #include "support/Log.h"
@@ -58,10 +57,9 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
     library = new LibraryWindows(m_ctx, this, *m_messageActions, *batchRestore, *m_gridMessages);
     // A backup of the library lists its owners as an opened backup does.
-    library->onOpened = [this] {
-        const bool read = runStep([this] { m_form.rsUsers = MessageStoreReader(m_ctx.MessageStoreConnectString).owners(); },
-                                  [this](const Failure& f) { reportLoadError(f); });
-        if (read)
+    library->onOpened = [this](const OpenedBackup& opened) {
+        m_backup = opened;
+        if (runStep([this] { m_form.rsUsers = m_backup->reader().owners(); }, [this](const Failure& f) { reportLoadError(f); }))
             FillSubscriberGrid();
     };
     buildMessageGridMenu();
@@ -203,21 +201,16 @@ void frmMain::orderTabStops()
 
 void frmMain::showOpenBackup()
 {
-    if (m_ctx.BackupTarPath.isEmpty())
+    if (!m_backup)
         return;
-    const QFileInfo backup(m_ctx.BackupTarPath);
-    qint64 messages = -1;
-    try {
-        messages = qint64(MessageStoreReader(m_ctx.MessageStoreConnectString).messageCount());
-    } catch (const Failure&) {
-        // The count is left out; the backup is still named.
-    }
+    const QFileInfo backup(m_backup->backupPath());
     const QLocale locale;
     QString text = QStringLiteral("Backup: %1   Made: %2")
                        .arg(backup.fileName(), locale.toString(backup.lastModified(), QLocale::ShortFormat));
-    if (messages >= 0)
+    // The counts are left out when the store could not be read; the backup is still named.
+    if (m_backup->stateKnown())
         text += QStringLiteral("   Messages: %1   Owners: %2")
-                    .arg(locale.toString(messages), locale.toString(m_gridSubscribers->RowCount() - 1));
+                    .arg(locale.toString(m_backup->messageCount()), locale.toString(m_backup->ownerCount()));
     lblOpenBackup->setText(text);
     lblOpenBackup->setToolTip(QDir::toNativeSeparators(backup.absoluteFilePath()));
 }
@@ -252,7 +245,10 @@ void frmMain::Form_Load()
             m_form.rsUsers.close();
     });
     step([this] { m_form.TotalMessages = 0; });
-    step([this] { ConnectToTARFile(m_ctx, m_form, this); });
+    step([this] {
+        if (std::optional<OpenedBackup> opened = ConnectToTARFile(m_ctx, m_form, this))
+            m_backup = std::move(opened);
+    });
     if (m_ctx.MessageStoreConnectString.isEmpty()) {
         ShutDown();
         return;

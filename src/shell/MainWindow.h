@@ -2,6 +2,7 @@
 // frmMain: the main window. Loading it runs the start-up sequence (file-creation check, window
 // settings, the first open-backup dialog and import); every exit path runs ShutDown.
 
+#include "backup/OpenedBackup.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "platform/Grid.h"
@@ -115,6 +116,7 @@ private:
 
     AppContext& m_ctx;
     MainFormState m_form;
+    std::optional<OpenedBackup> m_backup; // the backup shown; none until one is opened
     std::unique_ptr<TableGrid> m_gridSubscribers;
     std::unique_ptr<TableGrid> m_gridMessages;
     std::unique_ptr<frmAbout> m_frmAbout; // loaded on first use, then kept hidden

@@ -12,7 +12,7 @@
 #include "platform/GridModel.h"
 #include "platform/WaitCursor.h"
 #include "platform/WorkLock.h"
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 #include "store/ObjectId.h"
 
 #include <QAction>
@@ -94,7 +94,7 @@ void MessageActions::messagesLoaded()
 QDate MessageActions::newestDay(const QString& ownerAddress) const
 {
     try {
-        return newestArrivalDay(m_ctx.MessageStoreConnectString, ownerAddress);
+        return MessageStoreReader(m_ctx.MessageStoreConnectString).newestArrivalDay(ownerAddress);
     } catch (const Failure&) {
         return {}; // the calendars then open at today
     }

@@ -1,6 +1,5 @@
 #include "store/MessageRows.h"
 
-#include "store/StoreSchema.h"
 
 #include <algorithm>
 
@@ -19,22 +18,15 @@ QString fieldList(const QStringList& fields)
 
 } // namespace
 
-MessageRows::MessageRows(const QString& storePath, const QString& ownerAddress) : m_db(storePath), m_owner(ownerAddress)
+MessageRows::MessageRows(std::shared_ptr<SqliteDb> db, const QString& ownerAddress, std::vector<qint64> rowIds)
+    : m_db(std::move(db)), m_owner(ownerAddress), m_rowIds(std::move(rowIds))
 {
-    prepareMessageStore(m_db, storePath);
-    m_rowIds = ownerMessageIds(m_db, ownerAddress);
-}
-
-MessageRows::MessageRows(const QString& storePath, const MessageCriteria& criteria) : m_db(storePath)
-{
-    prepareMessageStore(m_db, storePath);
-    m_rowIds = searchMessageIds(m_db, criteria);
 }
 
 void MessageRows::readIds(const std::vector<qint64>& ids, const QStringList& fields,
                           const std::function<void(int index, const QVariantList& values)>& take)
 {
-    SqliteStatement rows = m_db.prepare(QStringLiteral("SELECT wanted.key, %1 FROM json_each(?) AS wanted "
+    SqliteStatement rows = m_db->prepare(QStringLiteral("SELECT wanted.key, %1 FROM json_each(?) AS wanted "
                                                        "JOIN Messages ON Messages.rowid = wanted.value")
                                             .arg(fieldList(fields)));
     for (bool more = rows.first({jsonListParameter(ids)}); more; more = rows.next()) {
@@ -64,8 +56,8 @@ std::vector<bool> MessageRows::matching(const MessageCriteria& criteria)
 {
     std::vector<bool> matches(m_rowIds.size(), false);
     if (!m_owner.isNull() && !m_searchFields)
-        m_searchFields.emplace(m_db, m_owner);
-    std::vector<qint64> found = m_searchFields ? m_searchFields->matching(criteria) : searchMessageIds(m_db, criteria);
+        m_searchFields.emplace(*m_db, m_owner);
+    std::vector<qint64> found = m_searchFields ? m_searchFields->matching(criteria) : searchMessageIds(*m_db, criteria);
     std::sort(found.begin(), found.end());
     // An owner's ids ascend; a search's are ordered by owner and arrival, so they are sorted first.
     std::vector<std::pair<qint64, int>> listed;

@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,11 +23,9 @@ public:
     // as stored: text as text (arrival times too, "yyyy-MM-dd HH:mm:ss" in local time), flags as numbers.
     using Take = std::function<void(int position, const QVariantList& values)>;
 
-    // The owner's messages (address without regard to letter case) in the store's order. Both throw
-    // Failure when the store cannot be read or was made by a newer program.
-    MessageRows(const QString& storePath, const QString& ownerAddress);
-    // The messages of every owner that meet the criteria, in the order of searchMessageIds.
-    MessageRows(const QString& storePath, const MessageCriteria& criteria);
+    // Made by the store's reader (MessageStoreReader::messageRowsOf, foundRows): the messages of these
+    // row ids on its connection, an owner's (ownerAddress) or a search's across owners (null).
+    MessageRows(std::shared_ptr<SqliteDb> db, const QString& ownerAddress, std::vector<qint64> rowIds);
 
     int count() const { return int(m_rowIds.size()); }
     // The fields (Messages column names) of the messages at these positions. A message no longer in
@@ -43,7 +42,7 @@ private:
     void readIds(const std::vector<qint64>& ids, const QStringList& fields,
                  const std::function<void(int index, const QVariantList& values)>& take);
 
-    SqliteDb m_db;
+    std::shared_ptr<SqliteDb> m_db;
     QString m_owner; // null for a search across owners
     std::vector<qint64> m_rowIds;
     std::optional<OwnerSearchFields> m_searchFields;

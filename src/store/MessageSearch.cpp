@@ -2,7 +2,7 @@
 
 #include "platform/SqliteDb.h"
 #include "platform/TextFolding.h"
-#include "store/StoreSchema.h"
+#include "store/StoredMessage.h"
 
 #include <QDate>
 #include <QTimeZone>
@@ -65,7 +65,7 @@ std::vector<qint64> ownerMessageIds(SqliteDb& db, const QString& ownerAddress)
 QString ownerMessagesQuery(const QString& orderBy)
 {
     return QStringLiteral("SELECT %1 FROM MessageSearch JOIN Messages ON Messages.rowid = MessageSearch.MessageRowId "
-                          "WHERE MessageSearch.OwnerId = ").arg(messageColumns(QStringLiteral("Messages")))
+                          "WHERE MessageSearch.OwnerId = ").arg(messageColumnList(QStringLiteral("Messages")))
         + OwnerIdOf + QStringLiteral(" ORDER BY ") + orderBy;
 }
 

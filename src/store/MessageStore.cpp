@@ -1,6 +1,5 @@
 #include "store/MessageStore.h"
 
-#include "store/MessageQueries.h"
 #include "store/StoreSchema.h"
 
 #include "platform/ErrorReport.h"
@@ -34,27 +33,6 @@ SqliteStatement findUserStatement(SqliteDb& db, const QString& storePath)
 }
 
 } // namespace
-
-std::optional<StoredMessage> findStoredMessage(const QString& storePath, const QString& objectId)
-{
-    RecordSet rs = SqliteDb(storePath).query(
-        QStringLiteral("SELECT * FROM Messages WHERE MessageObjectID = ? ORDER BY rowid LIMIT 1"), {objectId});
-    if (!rs.moveFirst())
-        return std::nullopt;
-    return storedMessageAt(rs);
-}
-
-QList<StoredMessage> storedMessagesOfOwner(const QString& storePath, const QString& ownerAddress)
-{
-    const std::vector<StoredMessage> messages = messagesOfOwner(storePath, ownerAddress);
-    return QList<StoredMessage>(messages.begin(), messages.end());
-}
-
-QList<StoredMessage> storedMessagesWithIds(const QString& storePath, const QStringList& objectIds)
-{
-    const std::vector<StoredMessage> messages = messagesByObjectId(storePath, objectIds);
-    return QList<StoredMessage>(messages.begin(), messages.end());
-}
 
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems)
 {
@@ -97,8 +75,7 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
     : m_db(storePath),
       m_findUser(findUserStatement(m_db, storePath)),
       m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
-      m_addMessage(m_db.prepare(QStringLiteral("INSERT INTO Messages (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                    .arg(messageColumns())))
+      m_addMessage(m_db.prepare(messageInsertStatement()))
 {
     // The store is brought up to date (findUserStatement) before the first message goes in.
     m_searchFill.emplace(m_db);
@@ -167,9 +144,7 @@ void MessageStoreWriter::addUser(const QString& alias, const QString& smtpAddres
 void MessageStoreWriter::addMessage(const StoredMessage& m)
 {
     beginIfNeeded();
-    m_addMessage.run({m.ToAlias, m.ToAddress, m.ToDisplayName, m.MessageObjectID, m.FromAddress, m.FromDisplayName,
-                      m.ArrivalTime, m.MessageID, m.CallerANI, m.Subject, m.Read, m.PriorityUrgent,
-                      m.SensitivityPrivate, m.IsSecure});
+    m_addMessage.run(columnValues(m));
     m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
     if (++m_rowsInBatch % SearchRows == 0)
         fillSearchTable();

@@ -6,12 +6,10 @@
 #include "platform/AppContext.h"
 #include "platform/SqliteDb.h"
 #include "store/StoreSchema.h"
+#include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
-#include <QDateTime>
-#include <QList>
 #include <QSet>
-#include <QStringList>
 #include <QString>
 #include <QStringList>
 
@@ -23,32 +21,6 @@ namespace dw {
 // and makes it the current store (ctx.MessageStoreConnectString). Returns whether a fresh store is in
 // place; what went wrong is added to problems, as the texts the window shows.
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems);
-
-// One Messages row, columns in the order the import fills them.
-struct StoredMessage {
-    QString ToAlias;
-    QString ToAddress;
-    QString ToDisplayName;
-    QString MessageObjectID;
-    QString FromAddress;
-    QString FromDisplayName;
-    QDateTime ArrivalTime;
-    QString MessageID;
-    QString CallerANI;
-    QString Subject;
-    bool Read = false;
-    bool PriorityUrgent = false;
-    bool SensitivityPrivate = false;
-    bool IsSecure = false;
-};
-
-// The stored row of the message with this object id (the first, should a backup hold it twice);
-// nothing when the store has none. Throws Failure when the store cannot be read.
-std::optional<StoredMessage> findStoredMessage(const QString& storePath, const QString& objectId);
-// The messages addressed to the owner (address without regard to letter case), in arrival order.
-QList<StoredMessage> storedMessagesOfOwner(const QString& storePath, const QString& ownerAddress);
-// The messages with these object ids, each once, in arrival order; ids the store lacks are left out.
-QList<StoredMessage> storedMessagesWithIds(const QString& storePath, const QStringList& objectIds);
 
 // Appends rows to a store in one transaction (a batch) until commit(), so the import is fast and a
 // failure never leaves a half-written row: whatever was added before it is committed by commit() or

@@ -4,8 +4,6 @@
 #include "platform/SqliteDb.h"
 #include "store/Transaction.h"
 
-#include <QStringList>
-
 namespace dw {
 
 namespace {
@@ -89,17 +87,6 @@ END;
 )sql";
 
 } // namespace
-
-QString messageColumns(const QString& table)
-{
-    static const char* const names[] = {"ToAlias",   "ToAddress",      "ToDisplayName",      "MessageObjectID", "FromAddress",
-                                        "FromDisplayName", "ArrivalTime", "MessageID", "CallerANI", "Subject",
-                                        "Read",      "PriorityUrgent", "SensitivityPrivate", "IsSecure"};
-    QStringList columns;
-    for (const char* name : names)
-        columns.append(table.isEmpty() ? QLatin1String(name) : table + QLatin1Char('.') + QLatin1String(name));
-    return columns.join(QLatin1String(", "));
-}
 
 void setSearchTriggerAside(SqliteDb& db)
 {

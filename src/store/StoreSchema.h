@@ -26,10 +26,6 @@ namespace dw {
 
 inline constexpr int MessageStoreVersion = 3;
 
-// The columns of a Messages row in the table's order, each with `table` and a dot before it when one
-// is given: what every statement that reads or writes whole rows names.
-QString messageColumns(const QString& table = {});
-
 // The import fills the search table a hundred rows at a time rather than row by row (one statement
 // does what the row trigger does for each row): inside a batch's transaction the trigger
 // MessageSearchAdd is set aside, and before the commit it is back, so every committed state of the

@@ -1,6 +1,6 @@
 #include "export/MessageExport.h"
 
-#include "store/MessageQueries.h"
+#include "store/MessageStoreReader.h"
 
 #include "CliRun.h"
 #include "DumpFixture.h"
@@ -68,7 +68,7 @@ protected:
     QString scratch(const QString& name) const { return t.dir.filePath(name); }
     QString stemOf(const char* objectId) const
     {
-        return exportFileStem(messagesByObjectId(store, {objectId}).at(0));
+        return exportFileStem(MessageStoreReader(store).messagesWithIds({objectId}).at(0));
     }
     CliRun run(const QStringList& arguments) { return runCli(t.ctx, arguments); }
     QStringList outFiles() const { return QDir(out).entryList(QDir::Files, QDir::Name); }
@@ -259,7 +259,7 @@ TEST_F(Export, CancelledAfterOneMessageKeepsItAndItsList)
     t.ctx.MessageStoreConnectString = store;
     t.ctx.BackupTarPath = scratch("week10.tar");
     const ExportOutcome outcome =
-        exportMessages(backupAudioSource(t.ctx), {out}, messagesByObjectId(store, {"0000000001AAAA", "0000000002BBBB"}), &cancel);
+        exportMessages(backupAudioSource(t.ctx), {out}, MessageStoreReader(store).messagesWithIds({"0000000001AAAA", "0000000002BBBB"}), &cancel);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.exported, 1);
     EXPECT_EQ(outFiles(), (QStringList{stemOf("0000000002BBBB") + ".wav", "messages.csv"}));
@@ -280,7 +280,7 @@ TEST_F(Export, CsvCellsASpreadsheetWouldTakeForAFormulaStartWithAnApostrophe)
         {"\rReturned", "\"'\rReturned\""},
         {"Zoë = Bob + Ann", "Zoë = Bob + Ann"},
     };
-    const StoredMessage bob = messagesByObjectId(store, {"0000000002BBBB"}).at(0);
+    const StoredMessage bob = MessageStoreReader(store).messagesWithIds({"0000000002BBBB"}).at(0);
     std::vector<StoredMessage> messages;
     for (const auto& c : cases) {
         messages.push_back(bob);
@@ -297,7 +297,7 @@ TEST_F(Export, CsvCellsASpreadsheetWouldTakeForAFormulaStartWithAnApostrophe)
 
 TEST_F(Export, ALongCallerIsCutInTheNameAndWholeInTheList)
 {
-    StoredMessage bob = messagesByObjectId(store, {"0000000002BBBB"}).at(0);
+    StoredMessage bob = MessageStoreReader(store).messagesWithIds({"0000000002BBBB"}).at(0);
     const QString caller(300, QLatin1Char('7'));
     bob.CallerANI = caller;
     const ExportOutcome outcome = exportStored({bob});
@@ -328,8 +328,9 @@ TEST_F(Export, AMessageThatCannotBeWrittenIsNamedAndTheOthersAreWritten)
     const CliRun exported = run({"export", "--owner", "cy@corp.example", "--to", out});
     EXPECT_EQ(exported.status, 1);
     EXPECT_TRUE(exported.err.contains("message 0000000004DDDD was not written: cannot join ")) << exported.err.toStdString();
-    const QString whole = exportFileStem(messagesByObjectId(t.appFolder() + "/MessageMDBs/week11.tar.MDB",
-                                                            {"0000000005EEEE"}).at(0)) + ".wav";
+    const QString whole = exportFileStem(MessageStoreReader(t.appFolder() + "/MessageMDBs/week11.tar.MDB")
+                                                .messagesWithIds({"0000000005EEEE"})
+                                                .at(0)) + ".wav";
     EXPECT_EQ(outFiles(), (QStringList{whole, "messages.csv"}));
     EXPECT_EQ(exported.out, QDir(out).filePath(whole) + "\n" + QDir(out).filePath("messages.csv") + "\n");
     const QStringList csv = csvRows();

@@ -18,6 +18,7 @@
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
 #include "cli/CommandLine.h"
+#include "store/MessageStoreReader.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
 
@@ -128,7 +129,7 @@ public:
     BatchReport runBatch(bool again = false)
     {
         BatchRestore batch = prepared();
-        return batch.run(batch.plan(storedMessagesWithIds(ctx().MessageStoreConnectString, InArrivalOrder)), again, observer);
+        return batch.run(batch.plan(MessageStoreReader(ctx().MessageStoreConnectString).messagesWithIds(InArrivalOrder)), again, observer);
     }
     QStringList journalled()
     {
@@ -284,7 +285,7 @@ TEST_F(BatchRestoreTest, ThePlanCountsPartsBytesAndWhatTheJournalListsForThisTar
     RestoreJournal(RestoreJournal::pathFor(ctx())).record({Two, "sub-1", "jdoe@convox.example", "127.0.0.1", QDateTime::currentDateTimeUtc(), "250 OK"});
     RestoreJournal(RestoreJournal::pathFor(ctx())).record({One, "sub-2", "other@convox.example", "127.0.0.1", QDateTime::currentDateTimeUtc(), "250 OK"});
     RestoreJournal(RestoreJournal::pathFor(ctx())).record({Three, "sub-1", "jdoe@convox.example", "other-server", QDateTime::currentDateTimeUtc(), "250 OK"});
-    const BatchPlan plan = prepared().plan(storedMessagesOfOwner(ctx().MessageStoreConnectString, "ANN@corp.example"));
+    const BatchPlan plan = prepared().plan(MessageStoreReader(ctx().MessageStoreConnectString).storedMessagesOf("ANN@corp.example", MessageOrder::Arrival));
     QStringList ids;
     for (const StoredMessage& m : plan.messages)
         ids.append(m.MessageObjectID);

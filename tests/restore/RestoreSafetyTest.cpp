@@ -17,6 +17,7 @@
 #include "restore/BatchRestore.h"
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
+#include "store/MessageStoreReader.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
 
@@ -102,7 +103,7 @@ public:
         GetQuotasForUsersMailbox(ctx(), target.objectId, mailbox.mailDatabase, mailbox.mailboxId);
         BatchRestore batch(ctx(), target, mailbox);
         Quiet quiet;
-        return batch.run(batch.plan(storedMessagesWithIds(ctx().MessageStoreConnectString, ids)), false, quiet);
+        return batch.run(batch.plan(MessageStoreReader(ctx().MessageStoreConnectString).messagesWithIds(ids)), false, quiet);
     }
     QHash<QString, QString> results(const BatchReport& report)
     {

@@ -125,7 +125,7 @@ TEST(StoreSchema, APlainSqliteReadsEveryTableOfANewStoreAndOfOnesBroughtUpFromOl
         EXPECT_EQ(db.query("PRAGMA user_version").value(0).toInt(), MessageStoreVersion);
         EXPECT_EQ(MessageStoreReader(store).messagesOf("Zoë.Åberg@Corp.Example").recordCount(), 2);
         EXPECT_EQ(ownerMessageIds(db, "ZOË.ÅBERG@corp.example"), (std::vector<qint64>{1, 2}));
-        EXPECT_EQ(storedMessagesOfOwner(store, "zoË.åBERG@corp.example").size(), 2);
+        EXPECT_EQ(MessageStoreReader(store).storedMessagesOf("zoË.åBERG@corp.example", MessageOrder::Arrival).size(), 2);
         MessageStoreWriter writer(store);
         EXPECT_TRUE(writer.hasUser("ZOË.ÅBERG@CORP.EXAMPLE"));
         EXPECT_FALSE(writer.hasUser("zoe.aberg@corp.example"));
