@@ -109,6 +109,46 @@ TEST_F(CompareBackupsWindowTest, ListsExactlyTheGoneAndNewMessagesCountedAndNarr
     EXPECT_EQ(compare.lblChanges->text(), "Choose two different backups of the library.");
 }
 
+TEST_F(CompareBackupsWindowTest, ExportTakesTheChosenMessagesOfOneSideFromTheBackupThatHoldsThem)
+{
+    compare.cmdCompare->click();
+    QStringList gone = (series.ids[0] - series.ids[2]).values();
+    QStringList added = (series.ids[2] - series.ids[0]).values();
+    gone.sort();
+    added.sort();
+    struct Handed {
+        qint64 number = 0;
+        QStringList chosen;
+        QStringList listed;
+    } handed;
+    compare.onExport = [&handed](qint64 number, const QStringList& chosen, const QStringList& listed, const QString&) {
+        handed = {number, chosen, listed};
+    };
+    const auto sorted = [](QStringList ids) {
+        ids.sort();
+        return ids;
+    };
+    const struct {
+        QStringList selected;
+        qint64 number;
+        QStringList chosen;
+        QStringList listed;
+    } cases[] = {
+        {{gone[0]}, numberOf(0), {gone[0]}, gone},
+        {{added[0], added[1]}, numberOf(2), {added[0], added[1]}, added},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected.join(' ').toStdString());
+        handed = {};
+        selectRows(compare.changes(), "MessageObjectID", c.selected);
+        compare.cmdExport->click();
+        EXPECT_EQ(handed.number, c.number);
+        EXPECT_EQ(sorted(handed.chosen), sorted(c.chosen));
+        EXPECT_EQ(sorted(handed.listed), c.listed);
+    }
+    EXPECT_TRUE(t.dialogs.shown.isEmpty());
+}
+
 TEST_F(CompareBackupsWindowTest, ChosenGoneMessagesAreRestoredFromTheOlderBackupThroughTheBatchRestore)
 {
     t.processes.runForReal = true;
