@@ -6,7 +6,8 @@
 #    (goal: at most 1.5x);
 #  - `diff` of two backups of DIFF_MESSAGES (200,000) messages, 97 % shared, against sqlite3 reading
 #    both backups' object ids out of their stores (goal: at most 2x);
-#  - `use` of an unchanged listed backup against its import (goal: at most 5 %).
+#  - `use` of an unchanged listed backup against its import (goal: at most 5 %), for the newest night
+#    and for a backup of DIFF_MESSAGES messages (the cost of `use` does not grow with the backup).
 # Messages carry no audio (a header block each), as only the dump is read into the library.
 # Usage: bench/library.sh WORK_DIR (the app folder in build/app is built by bench/run.sh)
 set -euo pipefail
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 source bench/stats.sh
 work=$1
 app=build/app
-runs=${RUNS_LIBRARY:-3}
+runs=${RUNS_LIBRARY:-5}
 nights=${NIGHTS:-30}
 per_night=${NIGHT_MESSAGES:-20000}
 diff_messages=${DIFF_MESSAGES:-200000}
@@ -88,3 +89,12 @@ for i in $(seq "$runs"); do
 done
 echo "  diff lines: $("$cli" diff "$older" "$newer" | wc -l) (expected $(( 2 * change )))"
 echo "  diff/sqlite3: $(median_spread "${ratios[@]}") (goal: at most 2)"
+
+ratios=()
+for i in $(seq "$runs"); do
+  read -r t_import _ < <(wall_and_peak "$cli" import "$older")
+  read -r t_use _ < <(wall_and_peak "$cli" use "$older")
+  echo "  run $i: import of $diff_messages messages ${t_import} s | use of it unchanged ${t_use} s"
+  ratios+=("$(awk "BEGIN { print $t_use / $t_import }")")
+done
+echo "  use/import, $diff_messages messages: $(median_spread "${ratios[@]}") (goal: at most 0.05)"

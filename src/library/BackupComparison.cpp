@@ -6,6 +6,8 @@
 #include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
+#include <limits>
+
 namespace dw {
 
 namespace {
@@ -13,22 +15,19 @@ namespace {
 // The order of entries by backup date, for the first and last that hold a message.
 const QString BackupDate = QStringLiteral("coalesce(b.NewestArrival, strftime('%Y-%m-%d %H:%M:%S', b.FileTime))");
 
-// ?1 older, ?2 newer: the versions one holds and the other does not, each with its side. A version
-// whose object id is on the other side too is a changed row of a message both hold, and is left out.
+// ?1 the versions only the older entry holds, ?2 those only the newer one holds (JSON lists of row
+// ids). A version whose object id is on the other side too is a changed row of a message both hold,
+// and is left out.
 const char* const Changes = R"sql(
-WITH gone AS (
-    SELECT m.* FROM Presence AS p JOIN Messages AS m ON m.rowid = p.MessageRowId WHERE p.BackupId = ?1
-        AND NOT EXISTS (SELECT 1 FROM Presence AS q WHERE q.BackupId = ?2 AND q.MessageRowId = p.MessageRowId)),
-added AS (
-    SELECT m.* FROM Presence AS p JOIN Messages AS m ON m.rowid = p.MessageRowId WHERE p.BackupId = ?2
-        AND NOT EXISTS (SELECT 1 FROM Presence AS q WHERE q.BackupId = ?1 AND q.MessageRowId = p.MessageRowId)),
+WITH gone AS (SELECT m.* FROM json_each(?1) AS k JOIN Messages AS m ON m.rowid = k.value),
+added AS (SELECT m.* FROM json_each(?2) AS k JOIN Messages AS m ON m.rowid = k.value),
 changes AS (
-    SELECT 'gone' AS Change, * FROM gone WHERE ?3 AND coalesce(MessageObjectID, '') NOT IN (SELECT coalesce(MessageObjectID, '') FROM added)
+    SELECT 'gone' AS Change, * FROM gone WHERE coalesce(MessageObjectID, '') NOT IN (SELECT coalesce(MessageObjectID, '') FROM added)
     UNION ALL
-    SELECT 'new', * FROM added WHERE ?4 AND coalesce(MessageObjectID, '') NOT IN (SELECT coalesce(MessageObjectID, '') FROM gone))
+    SELECT 'new', * FROM added WHERE coalesce(MessageObjectID, '') NOT IN (SELECT coalesce(MessageObjectID, '') FROM gone))
 SELECT Change, MessageObjectID, ToAddress, ArrivalTime, CallerANI, Subject FROM changes
-WHERE (?5 = '' OR dw_fold_case(ToAddress) = dw_fold_case(?5))
-  AND (?6 = '' OR substr(ArrivalTime, 1, 10) >= ?6) AND (?7 = '' OR substr(ArrivalTime, 1, 10) <= ?7)
+WHERE (?3 = '' OR dw_fold_case(ToAddress) = dw_fold_case(?3))
+  AND (?4 = '' OR substr(ArrivalTime, 1, 10) >= ?4) AND (?5 = '' OR substr(ArrivalTime, 1, 10) <= ?5)
 ORDER BY dw_fold_case(ToAddress), ArrivalTime, Change, MessageObjectID
 )sql";
 
@@ -37,22 +36,51 @@ ORDER BY dw_fold_case(ToAddress), ArrivalTime, Change, MessageObjectID
 void BackupLibrary::compare(qint64 older, qint64 newer, const ComparisonFilter& filter,
                             const std::function<void(const SqliteStatement&)>& row)
 {
-    m_db.eachRow(QLatin1String(Changes),
-                 {older, newer, filter.gone, filter.added, filter.owner, filter.since, filter.until}, row);
+    Transaction reading(m_db);
+    // Both entries' versions come in key order: one walk through the two lists sets them apart.
+    SqliteStatement olderKeys = m_db.prepare(QStringLiteral("SELECT MessageRowId FROM Presence WHERE BackupId = ? ORDER BY MessageRowId"));
+    SqliteStatement newerKeys = m_db.prepare(QStringLiteral("SELECT MessageRowId FROM Presence WHERE BackupId = ? ORDER BY MessageRowId"));
+    std::vector<qint64> gone, added;
+    bool inOlder = olderKeys.first({older});
+    bool inNewer = newerKeys.first({newer});
+    while (inOlder || inNewer) {
+        const qint64 o = inOlder ? olderKeys.integer(0) : std::numeric_limits<qint64>::max();
+        const qint64 n = inNewer ? newerKeys.integer(0) : std::numeric_limits<qint64>::max();
+        if (o < n)
+            gone.push_back(o);
+        if (n < o)
+            added.push_back(n);
+        if (o <= n)
+            inOlder = olderKeys.next();
+        if (n <= o)
+            inNewer = newerKeys.next();
+    }
+    // Either side left out still tells which changed rows are neither gone nor new.
+    m_db.eachRow(QLatin1String(Changes), {jsonListParameter(gone), jsonListParameter(added), filter.owner, filter.since, filter.until},
+                 [&](const SqliteStatement& change) {
+                     if (change.utf8(0) == QByteArrayView("gone") ? filter.gone : filter.added)
+                         row(change);
+                 });
+    reading.commit();
 }
 
 void BackupLibrary::findAcross(const MessageCriteria& criteria, const std::function<void(const SqliteStatement&)>& row)
 {
-    const QString firstOrLast = QStringLiteral("(SELECT p.BackupId FROM Presence AS p JOIN Backups AS b ON b.BackupId = p.BackupId"
-                                               " WHERE p.MessageRowId = m.rowid ORDER BY %1 %2, b.BackupId %2 LIMIT 1)");
     Transaction reading(m_db);
+    // The entries numbered by backup date once, so that each hit's first and last are a minimum and a
+    // maximum over the entries that hold it.
+    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.Ranks;"
+                             "CREATE TEMP TABLE Ranks (Rank INTEGER PRIMARY KEY, BackupId INTEGER NOT NULL UNIQUE);"
+                             "INSERT INTO temp.Ranks (BackupId) SELECT BackupId FROM Backups AS b ORDER BY %1, BackupId")
+                  .arg(BackupDate));
     SqliteStatement message = m_db.prepare(
-        QStringLiteral("SELECT m.ToAddress AS Owner, %1, (SELECT count(*) FROM Presence AS p WHERE p.MessageRowId = m.rowid) AS Backups,"
-                       " first.Path AS First, last.Path AS Last, first.BackupId AS FirstNumber, last.BackupId AS LastNumber"
-                       " FROM Messages AS m JOIN Backups AS first ON first.BackupId = %2 JOIN Backups AS last ON last.BackupId = %3"
-                       " WHERE m.rowid = ?")
-            .arg(messageColumnList(QStringLiteral("m")), firstOrLast.arg(BackupDate, QString()),
-                 firstOrLast.arg(BackupDate, QStringLiteral("DESC"))));
+        QStringLiteral("SELECT m.ToAddress AS Owner, %1, s.Backups, f.Path AS First, l.Path AS Last, f.BackupId AS FirstNumber,"
+                       " l.BackupId AS LastNumber FROM (SELECT count(*) AS Backups, min(r.Rank) AS FirstRank, max(r.Rank) AS LastRank"
+                       " FROM Presence AS p JOIN temp.Ranks AS r ON r.BackupId = p.BackupId WHERE p.MessageRowId = ?1) AS s"
+                       " JOIN Messages AS m ON m.rowid = ?1"
+                       " JOIN temp.Ranks AS rf ON rf.Rank = s.FirstRank JOIN Backups AS f ON f.BackupId = rf.BackupId"
+                       " JOIN temp.Ranks AS rl ON rl.Rank = s.LastRank JOIN Backups AS l ON l.BackupId = rl.BackupId")
+            .arg(messageColumnList(QStringLiteral("m"))));
     // The catalog's search table holds each version once, whatever number of entries holds it.
     for (const qint64 id : searchMessageIds(m_db, criteria))
         if (message.first({id})) {

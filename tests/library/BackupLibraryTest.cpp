@@ -2,8 +2,10 @@
 // backups (LibrarySeries.h), listed, compared, searched across, reopened and taken in again.
 #include "LibrarySeries.h"
 
+#include "import/OpenBackup.h"
 #include "library/BackupLibrary.h"
 #include "library/LibraryImport.h"
+#include "platform/MainFormState.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -62,6 +64,25 @@ TEST_F(BackupLibraryTest, EveryImportIsAnEntryOncePerPathWithItsCounts)
     ASSERT_EQ(again.size(), 3);
     for (int night = 0; night < 3; ++night)
         EXPECT_EQ(again[night].mid(0, 6), rows[night].mid(0, 6));
+}
+
+TEST_F(BackupLibraryTest, TheWindowsOpenTakesTheBackupIntoTheLibraryToo)
+{
+    const QString backup = series.write(0);
+    t.dialogs.files.push_back(backup);
+    MainFormState form;
+    ConnectToTARFile(t.ctx, form, nullptr);
+    ASSERT_TRUE(QFileInfo::exists(t.ctx.folders().messageStore("backup.tar"))); // the documented store as ever
+    const std::vector<BackupEntry> entries = BackupLibrary(catalog()).entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, backup);
+    EXPECT_EQ(entries[0].messages, 23);
+    EXPECT_TRUE(entries[0].complete);
+    // The entry opens as a backup of its own, with the counts of the import.
+    const OpenedBackup opened = BackupLibrary(catalog()).open(entries[0].number);
+    EXPECT_EQ(opened.backupPath(), backup);
+    EXPECT_EQ(opened.messageCount(), 23);
+    EXPECT_EQ(opened.ownerCount(), 4);
 }
 
 TEST_F(BackupLibraryTest, DiffGivesExactlyTheMessagesGoneAndNew)
