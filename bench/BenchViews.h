@@ -1,10 +1,10 @@
 #pragma once
 // The main window's two grids without the window, over a store, as the views benchmarks drive them.
 
-#include "browse/SubscriberViews.h"
+#include "shell/SubscriberViews.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/RecordSet.h"
 #include "platform/SqliteDb.h"
 

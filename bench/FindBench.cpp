@@ -5,9 +5,9 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "BenchViews.h"
-#include "browse/MessageFilter.h"
-#include "browse/frmFindMessages.h"
-#include "platform/Grid.h"
+#include "shell/MessageFilter.h"
+#include "shell/frmFindMessages.h"
+#include "shell/TableGrid.h"
 #include "store/StoreSchema.h"
 
 #include <QApplication>

@@ -9,13 +9,16 @@
 #include "store/ArchiveMemberIndex.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
 dw::fuzz::ScratchStore* store = nullptr;
+// The name of the last member the scan recorded, prepared once.
+std::optional<dw::SqliteStatement> lastMember;
 // Kept across inputs, with its connection to the store.
 std::shared_ptr<dw::MemberIndex> memberIndex;
 QString tarPath;
@@ -26,8 +29,8 @@ QString messageFolder;
 // member the scan recorded (the last one, as the last message's files close a backup).
 QString messagePattern()
 {
-    dw::RecordSet last = store->db().query(QStringLiteral("SELECT Name FROM BackupArchiveMembers ORDER BY rowid DESC LIMIT 1"));
-    QString name = last.eof() ? QString() : last.value(0).toString();
+    QString name = lastMember->first({}) ? QString::fromUtf8(lastMember->utf8(0)) : QString();
+    lastMember->reset();
     name = name.mid(name.lastIndexOf(u'/') + 1).left(40);
     if (name.size() < 3)
         name = QStringLiteral("_part1.wav");
@@ -47,11 +50,11 @@ int extract(const QString& folder, const QString& pattern)
     });
     const int count = archive.extract(tarPath);
     // Only what was counted is there, and only as plain files.
-    const QFileInfoList written = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (written.size() != count)
+    const std::vector<dw::fuzz::FolderEntry> written = dw::fuzz::folderEntries(folder);
+    if (qsizetype(written.size()) != count)
         std::abort();
-    for (const QFileInfo& file : written)
-        if (!file.isFile() || file.isSymLink())
+    for (const dw::fuzz::FolderEntry& file : written)
+        if (!file.plainFile)
             std::abort();
     return count;
 }
@@ -62,6 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     store = new dw::fuzz::ScratchStore("archive");
     memberIndex = dw::memberIndexOf(store->path());
+    lastMember.emplace(store->db().prepare(QStringLiteral("SELECT Name FROM BackupArchiveMembers ORDER BY rowid DESC LIMIT 1")));
     const QString& scratch = dw::fuzz::scratchFolder();
     tarPath = scratch + QStringLiteral("/backup.tar");
     dumpFolder = scratch + QStringLiteral("/TempTAR");
@@ -77,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extract(dumpFolder, QStringLiteral("*tbl_bodypart.data"));
     extract(messageFolder, messagePattern());
     // Nothing was written beside the two folders, whatever the members' names said.
-    QStringList scratch =
-        QDir(dw::fuzz::scratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    scratch.sort();
+    QStringList scratch;
+    for (const dw::fuzz::FolderEntry& entry : dw::fuzz::folderEntries(dw::fuzz::scratchFolder()))
+        scratch.append(entry.name);
     if (scratch != QStringList{QStringLiteral("TEMPMsgs"), QStringLiteral("TempTAR"), QStringLiteral("archive.MDB"),
                                QStringLiteral("archive.MDB-shm"), QStringLiteral("archive.MDB-wal"),
                                QStringLiteral("backup.tar")})

@@ -2,7 +2,7 @@
 // turned back into what the bytes encode. The input is the bytes; they also go through the other
 // code-page conversions as ANSI text, as UTF-8 and as UTF-16.
 
-#include "browse/GridFill.h"
+#include "platform/CodePageText.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/ErrorReport.h"
 

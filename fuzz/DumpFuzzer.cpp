@@ -11,12 +11,17 @@
 #include <QBuffer>
 
 #include <cstdlib>
+#include <optional>
+
+#include <sqlite3.h>
 
 namespace {
 
 dw::fuzz::ScratchStore* store = nullptr;
 // Kept across inputs, as the import keeps one for a whole dump: making one prepares its statements.
 dw::MessageStoreWriter* writer = nullptr;
+// How many messages the store holds, prepared once.
+std::optional<dw::SqliteStatement> countMessages;
 
 // Counts what the reader reports, to hold it against what it returns.
 class CountingProgress : public dw::DumpProgress {
@@ -36,14 +41,19 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The writer's batch sets the search table's trigger aside and puts it back, which changes the
+    // schema twice for every input that stores a row: with the connections sharing one cache they
+    // share the parsed schema too, so the count below does not read the whole schema again.
+    sqlite3_enable_shared_cache(1);
     store = new dw::fuzz::ScratchStore("dump");
     writer = new dw::MessageStoreWriter(store->path());
+    countMessages.emplace(store->db().prepare(QStringLiteral("SELECT COUNT(*) FROM Messages")));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer dump(&bytes);
     dump.open(QIODevice::ReadOnly);
     CountingProgress progress;
@@ -59,9 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // ends the dump; the progress never counts more records than were read.
     if (records < 0 || totalMessages > records || progress.lastRecords > records || qsizetype(records) > bytes.size())
         std::abort();
-    const qint64 stored = store->db().query(QStringLiteral("SELECT COUNT(*) FROM Messages")).value(0).toLongLong();
+    countMessages->first({});
+    const qint64 stored = countMessages->integer(0);
+    countMessages->reset();
     if (stored != qint64(totalMessages))
         std::abort();
-    store->clear();
+    // Owners, messages and their search rows go, on the writer's own connection.
+    writer->removeAll();
     return 0;
 }

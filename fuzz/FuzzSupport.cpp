@@ -7,8 +7,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace dw::fuzz {
@@ -50,11 +56,27 @@ void writeFile(const QString& path, QByteArrayView bytes)
         giveUp(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
 }
 
+std::vector<FolderEntry> folderEntries(const QString& folder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
+    if (!dir)
+        giveUp(QStringLiteral("cannot list ") + folder);
+    std::vector<FolderEntry> entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        const bool plain = ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        entries.push_back({QFile::decodeName(entry->d_name), plain});
+    }
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
 void emptyFolder(const QString& folder)
 {
-    QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString path = dir.filePath(name);
+    for (const FolderEntry& entry : folderEntries(folder)) {
+        const QString path = folder + QLatin1Char('/') + entry.name;
         if (!QFile::remove(path) && !QDir(path).removeRecursively())
             giveUp(QStringLiteral("cannot remove ") + path);
     }
@@ -71,6 +93,9 @@ ScratchStore::ScratchStore(const char* name)
         // A commit appends to a write-ahead log (beside the store) instead of making and removing a
         // journal file: every input commits at least twice, and the journal is not what is fuzzed.
         m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        for (const char* sql : {"BEGIN", "DELETE FROM Messages", "DELETE FROM Users", "DELETE FROM BackupArchive",
+                                "DELETE FROM BackupArchiveMembers", "COMMIT"})
+            m_emptyTables.push_back(m_db->prepare(QString::fromLatin1(sql)));
     } catch (const std::exception& e) {
         giveUp(QStringLiteral("cannot make the store: ") + QString::fromUtf8(e.what()));
     }
@@ -78,8 +103,8 @@ ScratchStore::ScratchStore(const char* name)
 
 void ScratchStore::clear()
 {
-    m_db->exec(QStringLiteral("BEGIN; DELETE FROM Messages; DELETE FROM Users; DELETE FROM BackupArchive; "
-                              "DELETE FROM BackupArchiveMembers; COMMIT;"));
+    for (SqliteStatement& statement : m_emptyTables)
+        statement.run({});
 }
 
 } // namespace dw::fuzz

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace dw::fuzz {
 
@@ -20,6 +21,15 @@ const QString& scratchFolder();
 
 // Writes bytes to a file (replacing it); aborts when it cannot, since the target would test nothing.
 void writeFile(const QString& path, QByteArrayView bytes);
+
+// One entry of a folder: its name, and whether it is a plain file (not a link, folder or device).
+struct FolderEntry {
+    QString name;
+    bool plainFile = false;
+};
+// The entries of a folder, sorted by name (read with the system calls: Qt's listing would cost more
+// than most inputs).
+std::vector<FolderEntry> folderEntries(const QString& folder);
 
 // Removes every entry of a folder (not the folder itself).
 void emptyFolder(const QString& folder);
@@ -32,12 +42,14 @@ public:
     explicit ScratchStore(const char* name);
     const QString& path() const { return m_path; }
     SqliteDb& db() { return *m_db; }
-    // Empties every table in one transaction, so each input starts from a fresh store.
+    // Empties the tables of the shipped schema in one transaction, so each input starts from a fresh
+    // store (statements prepared once: an input costs no parsing of them).
     void clear();
 
 private:
     QString m_path;
     std::unique_ptr<SqliteDb> m_db;
+    std::vector<SqliteStatement> m_emptyTables;
 };
 
 // Message boxes answer OK (or Yes) without being shown; the text is dropped.

@@ -1,7 +1,7 @@
 // Writes the program's icon as a file for the desktop's icon theme, from the same drawing the window
 // uses: an SVG when OUT ends in .svg, otherwise a PNG of SIZE pixels.
 //   dw_make_icon OUT [SIZE]
-#include "support/ProgramIcon.h"
+#include "shell/ProgramIcon.h"
 
 #include <QImage>
 #include <QPainter>

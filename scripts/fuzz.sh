@@ -4,6 +4,7 @@
 # the coverage collect in build-sanitize/corpus/TARGET; an input that fails is kept in
 # build-sanitize/findings/TARGET/ and ends the script with a non-zero status.
 # FUZZ_MERGE=1 afterwards merges the grown corpus, minimised, into fuzz/corpus/TARGET for the tree.
+# FUZZ_RUNS=N ends a run after N executions when that comes before SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=(dump archive codepage version wavjoin)
@@ -29,6 +30,7 @@ for t in "${run[@]}"; do
   options=(-max_total_time="$seconds" -max_len="${maxLength[$t]}" -timeout=10 -rss_limit_mb=2048
            -print_final_stats=1 -artifact_prefix="$findings/")
   [ "$t" = dump ] || [ "$t" = archive ] && options+=(-dict=fuzz/dump.dict)
+  [ -n "${FUZZ_RUNS:-}" ] && options+=(-runs="$FUZZ_RUNS")
   echo "== fuzz_$t for $seconds s"
   build-sanitize/fuzz/fuzz_$t "${options[@]}" "$corpus" "fuzz/seeds/$t" "${kept[@]}" 2>"build-sanitize/fuzz_$t.log" || {
     tail -n 60 "build-sanitize/fuzz_$t.log" >&2

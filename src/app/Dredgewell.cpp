@@ -1,10 +1,10 @@
 // Dredgewell: the desktop program.
 #include "platform/AppContext.h"
-#include "platform/Dialogs.h"
+#include "shell/QtDialogs.h"
 #include "platform/Processes.h"
 #include "shell/MainWindow.h"
 #include "support/Log.h"
-#include "support/ProgramIcon.h"
+#include "shell/ProgramIcon.h"
 
 #include <QApplication>
 

@@ -1,7 +1,6 @@
 #include "browse/LocalExtraction.h"
 
-#include "components/ArchiveExtractor.h"
-#include "components/MessageExtraction.h"
+#include "backup/MessageExtraction.h"
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
@@ -9,37 +8,11 @@
 #include "platform/Processes.h"
 #include "platform/WaitCursor.h"
 #include "platform/WorkLock.h"
-#include "store/ArchiveMemberIndex.h"
-#include "store/ObjectId.h"
 
 #include <QDir>
 #include <QUrl>
 
 namespace dw {
-
-ExtractionOutcome extractMessage(AppContext& ctx, const QString& objectId, std::shared_ptr<MemberIndex> index)
-{
-    ExtractionOutcome outcome;
-    outcome.folder = ctx.folders().messageFilesFolder();
-    if (!isUsableObjectId(objectId)) {
-        outcome.problem = invalidObjectIdText(objectId);
-        return outcome;
-    }
-    ExtractedMessage extracted;
-    runStep([&] {
-        extracted = extractMessageFiles(outcome.folder, ctx.BackupTarPath, objectId,
-                                        index ? index : memberIndexOf(ctx.MessageStoreConnectString));
-    }, [](const Failure&) {});
-    outcome.count = extracted.count;
-    outcome.files = extracted.files;
-    outcome.damage = extracted.problem;
-    if (outcome.count < 1)
-        outcome.problem = QStringLiteral("No messages found in the tar file for that message.")
-                        + (extracted.problem.isEmpty() ? QString() : QLatin1Char(' ') + extracted.problem);
-    else if (!extracted.problem.isEmpty())
-        outcome.problem = QStringLiteral("Not every file of the message could be extracted: ") + extracted.problem;
-    return outcome;
-}
 
 void cmdExtractWAVFile_Click(AppContext& ctx, const Grid& gridMessages)
 {

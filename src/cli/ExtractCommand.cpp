@@ -1,6 +1,6 @@
 // dredgewell-cli extract OBJECTID: the files of one message of the backup imported last, into the
 // work folder, as the Extract button takes them; the folder and the count on standard output.
-#include "browse/LocalExtraction.h"
+#include "backup/MessageExtraction.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "platform/AppContext.h"

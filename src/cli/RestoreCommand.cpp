@@ -1,6 +1,6 @@
 #include "cli/RestoreCommand.h"
 
-#include "browse/GridFill.h"
+#include "platform/CodePageText.h"
 #include "cli/CliOutput.h"
 #include "cli/CommandLine.h"
 #include "platform/AppContext.h"

@@ -3,6 +3,7 @@
 #include "components/EmailMessage.h"
 #include "components/MailDate.h"
 
+#include <array>
 #include <cstring>
 
 namespace dw {
@@ -15,17 +16,39 @@ bool isNameChar(char c)
     return c > ' ' && c < 127 && c != ':';
 }
 
-// Bytes that every reading takes alike: printable ASCII, blanks and the line ends.
+// The bytes that every reading takes alike: printable ASCII, blanks and the line ends.
+constexpr std::array<bool, 256> PlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = ' '; c < 127; ++c)
+        plain[size_t(c)] = true;
+    plain['\t'] = plain['\n'] = plain['\r'] = true;
+    return plain;
+}();
+
+// Whether the block holds plain bytes only, every CR ending a line.
 bool plainBytes(QByteArrayView block)
 {
-    for (qsizetype i = 0; i < block.size(); ++i) {
-        const auto c = static_cast<unsigned char>(block[i]);
-        if (c >= 127 || (c < ' ' && c != '\t' && c != '\n' && c != '\r'))
-            return false;
-        if (c == '\r' && (i + 1 >= block.size() || block[i + 1] != '\n'))
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    const qsizetype size = block.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < size; ++i)
+        plain &= PlainByte[bytes[i]];
+    if (!plain)
+        return false;
+    for (qsizetype i = block.indexOf('\r'); i >= 0; i = block.indexOf('\r', i + 1))
+        if (i + 1 >= size || block[i + 1] != '\n')
             return false; // a CR that ends no line
-    }
     return true;
+}
+
+// Whether the block has the start of a base64 encoded word ("?B?", "?b?"), the only kind
+// padEncodedWords changes.
+bool hasBase64Word(QByteArrayView block)
+{
+    for (qsizetype i = block.indexOf('?'); i >= 0 && i + 2 < block.size(); i = block.indexOf('?', i + 1))
+        if ((block[i + 1] == 'B' || block[i + 1] == 'b') && block[i + 2] == '?')
+            return true;
+    return false;
 }
 
 // A value without line ends and encoded words: header() gives it as written, trimmed.
@@ -70,6 +93,49 @@ bool plainName(QByteArrayView name)
     return !name.contains("=?");
 }
 
+int hexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A quoted name of one encoded word "=?UTF-8?Q?...?=", as the server writes a name beyond ASCII:
+// letters, digits, "_" and "=XX" bytes (upper-case hex), whose UTF-8 text is words of letters, digits
+// and ".-'" with one blank between them.
+bool encodedWordName(QByteArrayView quoted, QString& name)
+{
+    const QByteArrayView start("=?UTF-8?Q?");
+    if (!quoted.startsWith(start) || !quoted.endsWith("?=") || quoted.size() <= start.size() + 2)
+        return false;
+    const QByteArrayView payload = quoted.sliced(start.size(), quoted.size() - start.size() - 2);
+    QByteArray bytes;
+    bytes.reserve(payload.size());
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        const char c = payload[i];
+        if (c == '_') {
+            bytes.append(' ');
+        } else if (c == '=') {
+            const int high = i + 2 < payload.size() ? hexValue(payload[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue(payload[i + 2]) : -1;
+            if (low < 0)
+                return false;
+            bytes.append(char(high * 16 + low));
+            i += 2;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            bytes.append(c);
+        } else {
+            return false;
+        }
+    }
+    const QString decoded = QString::fromUtf8(bytes);
+    if (decoded.front() == u' ' || decoded.back() == u' ' || decoded.contains(QLatin1String("  ")))
+        return false;
+    for (const QChar c : decoded)
+        if (!c.isLetterOrNumber() && c != u' ' && c != u'.' && c != u'-' && c != u'\'')
+            return false;
+    name = decoded;
+    return true;
+}
+
 // The server's own From values, "Name" <address> and a bare address, read as the address parser
 // reads them; false for every other shape.
 bool plainSender(QByteArrayView from, QString& name, QString& address)
@@ -84,9 +150,12 @@ bool plainSender(QByteArrayView from, QString& name, QString& address)
         return false;
     const QByteArrayView quoted = from.sliced(1, close - 1);
     const QByteArrayView angled = from.sliced(close + 3, from.size() - close - 4);
-    if (!plainName(quoted) || !plainAddress(angled))
+    if (!plainAddress(angled))
         return false;
-    name = QString::fromLatin1(quoted);
+    if (plainName(quoted))
+        name = QString::fromLatin1(quoted);
+    else if (!encodedWordName(quoted, name))
+        return false;
     address = QString::fromLatin1(angled);
     return true;
 }
@@ -99,11 +168,14 @@ bool HeaderFields::load(QByteArrayView text)
     const QByteArrayView block = headerBlock(text);
     if (block.isEmpty() || block.front() == ' ' || block.front() == '\t' || !plainBytes(block))
         return false;
-    m_block = block.toByteArray();
-    if (m_block.contains("?="))
-        padEncodedWords(m_block);
-    const char* data = m_block.constData();
-    const qsizetype size = m_block.size();
+    QByteArrayView fields = block;
+    if (hasBase64Word(block)) {
+        m_padded = block.toByteArray();
+        padEncodedWords(m_padded);
+        fields = m_padded;
+    }
+    const char* data = fields.data();
+    const qsizetype size = fields.size();
     qsizetype lineStart = 0;
     while (lineStart < size) {
         const char* feed = static_cast<const char*>(std::memchr(data + lineStart, '\n', size_t(size - lineStart)));
@@ -146,7 +218,7 @@ const HeaderFields::Field* HeaderFields::find(const char* name) const
 {
     const QByteArrayView wanted(name);
     for (const Field& field : m_fields)
-        if (field.name.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (field.name.size() == wanted.size() && field.name.compare(wanted, Qt::CaseInsensitive) == 0)
             return &field;
     return nullptr;
 }

@@ -17,7 +17,8 @@ namespace dw {
 class HeaderFields {
 public:
     // Splits the header block of text (as EmailMessage::loadHeaders takes it); false when the block
-    // has a shape only EmailMessage reads right.
+    // has a shape only EmailMessage reads right. The fields are read from text itself, which must
+    // outlive their use.
     bool load(QByteArrayView text);
 
     // The same answers as EmailMessage's getters of the same names.
@@ -39,7 +40,7 @@ private:
     // Its raw value as EmailMessage reads it: surrounding whitespace removed.
     QByteArray raw(const char* name) const;
 
-    QByteArray m_block; // the block as the parser would read it (encoded words padded)
+    QByteArray m_padded; // a block whose encoded words the parser would read padded, padded
     std::vector<Field> m_fields;
     QString m_fromAddress;
     QString m_fromName;

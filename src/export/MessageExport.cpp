@@ -3,8 +3,8 @@
 #include "components/MailDate.h"
 #include "components/MimeMessage.h"
 #include "components/WavJoin.h"
+#include "mail/OutgoingMessage.h"
 #include "platform/Folders.h"
-#include "restore/SmtpSubmission.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,20 +126,7 @@ void placeNewFile(const QString& scratchFile, const QString& path)
 // under the exported WAV's name.
 QByteArray emlOf(const StoredMessage& m, const QString& wavPath, const QTimeZone& zone)
 {
-    SonaraMessage message;
-    message.wavPath = wavPath;
-    message.recipientAddress = m.ToAddress;
-    message.recipientName = m.ToDisplayName;
-    message.senderAddress = m.FromAddress;
-    message.subject = m.Subject;
-    message.urgent = m.PriorityUrgent;
-    message.read = false;
-    message.secure = m.IsSecure;
-    message.isPrivate = m.SensitivityPrivate;
-    message.callerNumber = m.CallerANI;
-    message.arrivalTime = QDateTime(m.ArrivalTime.date(), m.ArrivalTime.time(), zone);
-    message.messageId = m.MessageID;
-    message.messageObjectId = m.MessageObjectID;
+    const SonaraMessage message = outgoingMessage(m, m.ToAddress, m.ToDisplayName, wavPath, zone);
     MimeMessage mime;
     if (!buildSonaraMessage(message, mime)) {
         const QString problem = addressProblem(message);

@@ -10,7 +10,7 @@
 // that cannot be written is reported and the others go on; its row in messages.csv holds the reason in
 // place of the file's name.
 
-#include "browse/MessageAudio.h"
+#include "backup/MessageAudio.h"
 #include "store/MessageStore.h"
 
 #include <QString>

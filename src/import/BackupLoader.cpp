@@ -13,7 +13,12 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
+#include <thread>
 
 namespace dw {
 
@@ -30,6 +35,42 @@ QString extractedDump(const QString& folder)
     const QStringList found = QDir(folder).entryList({DumpName}, QDir::Files); // case-insensitive filter
     return found.isEmpty() ? exact : folder + QLatin1Char('/') + found.first();
 }
+
+// The dump an earlier import left in TempTAR. Freeing the space of a large file takes a while, so its
+// removal happens beside the import: the file is held open while the folder is cleared, and its last
+// close, in a thread of its own, frees it.
+class EarlierDumpRemoval {
+public:
+    explicit EarlierDumpRemoval(const QString& folder)
+        : m_fd(::open(QFile::encodeName(extractedDump(folder)).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))
+    {
+        struct stat st;
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~EarlierDumpRemoval()
+    {
+        if (m_closing.joinable())
+            m_closing.join();
+        else if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    EarlierDumpRemoval(const EarlierDumpRemoval&) = delete;
+    EarlierDumpRemoval& operator=(const EarlierDumpRemoval&) = delete;
+
+    // After the folder was cleared.
+    void finish()
+    {
+        if (m_fd >= 0)
+            m_closing = std::thread([fd = m_fd] { ::close(fd); });
+    }
+
+private:
+    int m_fd;
+    std::thread m_closing;
+};
 
 void openOwners(const AppContext& ctx, MainFormState& form)
 {
@@ -164,7 +205,9 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
 {
     outcome.recordCount = 0;
     const QString folder = ctx.folders().dumpFolder();
+    EarlierDumpRemoval earlierDump(folder);
     PrepareFolder(folder, true);
+    earlierDump.finish();
 
     StreamedImport streamed(ctx, form, progress, zone);
     ArchiveExtractor archive;
@@ -172,7 +215,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     archive.setOption(1);
     archive.setPattern(QStringLiteral("*tbl_bodypart.data"));
     // The scan that finds the dump also records where every member lies, for the later extractions.
-    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
+    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString, false));
     // Until the dump is reached the bar follows the backup; then the reader's bytes of the dump.
     if (progress)
         archive.setProgress([progress, &streamed](qint64 done, qint64 total) {

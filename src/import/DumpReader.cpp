@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace dw {
 
@@ -17,6 +18,8 @@ constexpr int MessageField = 11;
 // A real header block is a few KB. A field without an empty line (garbage, or a message without a
 // body) is handed on with this much of it, so that a huge one costs neither time nor memory.
 constexpr qsizetype MaxHeaderBlock = 1 << 20;
+// An open record this long is tried for its message text (see takeHead).
+constexpr qsizetype FirstProbe = 1 << 14;
 
 // True when the byte at pos is escaped: an odd run of backslashes stands right before it.
 bool isEscaped(const char* data, qsizetype start, qsizetype pos)
@@ -69,20 +72,23 @@ private:
     qsizetype m_size = 0;
 };
 
-} // namespace
-
-bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
+// Decodes field 11 of a raw record in place, as far as the import reads it, and gives the decoded text
+// (empty when the record has fewer than 12 fields); end is where the reading stopped (the record's size
+// when it ran to its end). Nothing at or beyond end + 3 is looked at: a start of a record that long
+// gives what the whole record gives.
+QByteArrayView decodeMessageField(std::span<char> record, qsizetype& end)
 {
     char* data = record.data();
     const qsizetype size = qsizetype(record.size());
     qsizetype i = 0;
+    end = size;
 
     // Skip fields 0..10 (short ones), honouring the escapes.
     for (int field = 0; field < MessageField; ++field) {
         while (i < size && data[i] != '|')
             i += data[i] == '\\' ? 2 : 1;
         if (i >= size)
-            return true; // fewer than 12 fields
+            return {}; // fewer than 12 fields
         ++i;
     }
 
@@ -116,9 +122,32 @@ bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
         if (headerDone && written > 10)
             break;
     }
-    if (written <= 10)
-        return true;
-    return sink(QByteArrayView(out, written));
+    end = qMin(i, size);
+    return QByteArrayView(out, written);
+}
+
+// The text a record hands on: the decoded message of more than 10 characters.
+bool handOn(QByteArrayView text, const MessageSink& sink)
+{
+    return text.size() <= 10 || sink(text);
+}
+
+// The backslashes right before pos in data (after those before data, carriedOdd telling whether they
+// were odd in number) are odd in number: the byte at pos is escaped.
+bool oddRunBefore(const char* data, qsizetype pos, bool carriedOdd)
+{
+    qsizetype run = 0;
+    while (run < pos && data[pos - run - 1] == '\\')
+        ++run;
+    return (run % 2 == 1) != (run == pos && carriedOdd);
+}
+
+} // namespace
+
+bool ProcessBodyPartRecord(std::span<char> record, const MessageSink& sink)
+{
+    qsizetype end;
+    return handOn(decodeMessageField(record, end), sink);
 }
 
 // buffer[recordStart, used) holds the record being read; lines are searched from scanFrom.
@@ -137,7 +166,16 @@ struct DumpRecordReader::State {
     qsizetype scanFrom = 0;
     qsizetype used = 0;
 
-    bool completeRecord(qsizetype end)
+    // A long record whose message text is taken already (see takeHead): the rest of it is only
+    // scanned for its end, and its bytes are not kept. Carried from one block to the next: whether
+    // its last bytes are an odd run of backslashes, its last byte, and whether that one is an escaped CR.
+    std::optional<QByteArray> head;
+    qsizetype probeAt = FirstProbe;
+    bool carriedOdd = false;
+    char lastByte = 0;
+    bool escapedCR = false;
+
+    void countRecord()
     {
         ++recordCount;
         if (++progressCount >= ProgressEvery) {
@@ -145,7 +183,87 @@ struct DumpRecordReader::State {
             if (progress)
                 progress->recordsProcessed(recordCount);
         }
+    }
+
+    bool completeRecord(qsizetype end)
+    {
+        countRecord();
         return ProcessBodyPartRecord(std::span<char>(buffer.data() + recordStart, size_t(end - recordStart)), sink);
+    }
+
+    // The open record is long: when its start holds all the import reads of it, its message text is
+    // taken now and the record's bytes are dropped; otherwise it is tried again at twice the length.
+    void takeHead()
+    {
+        if (head || used - recordStart < probeAt)
+            return;
+        QByteArray start(buffer.data() + recordStart, used - recordStart);
+        qsizetype end;
+        const QByteArrayView text = decodeMessageField(std::span<char>(start.data(), size_t(start.size())), end);
+        if (end + 3 > start.size()) {
+            probeAt *= 2;
+            return;
+        }
+        head = text.toByteArray();
+        const char* data = buffer.data();
+        carriedOdd = isEscaped(data, recordStart, used);
+        lastByte = data[used - 1];
+        escapedCR = lastByte == '\r' && isEscaped(data, recordStart, used - 1);
+        used = scanFrom = recordStart;
+    }
+
+    // Where the record whose head is taken ends in bytes (its line feed); -1 when not in them.
+    qsizetype skipToRecordEnd(QByteArrayView bytes)
+    {
+        const char* data = bytes.data();
+        const qsizetype size = bytes.size();
+        for (qsizetype from = 0; from < size;) {
+            const void* found = std::memchr(data + from, '\n', size_t(size - from));
+            if (!found)
+                break;
+            const qsizetype lineFeed = static_cast<const char*>(found) - data;
+            from = lineFeed + 1;
+            const bool afterEscapedCR = lineFeed > 0
+                ? data[lineFeed - 1] == '\r' && oddRunBefore(data, lineFeed - 1, carriedOdd)
+                : lastByte == '\r' && escapedCR;
+            if (!oddRunBefore(data, lineFeed, carriedOdd) && !afterEscapedCR)
+                return lineFeed;
+        }
+        if (size > 0) {
+            escapedCR = data[size - 1] == '\r' && oddRunBefore(data, size - 1, carriedOdd);
+            carriedOdd = oddRunBefore(data, size, carriedOdd);
+            lastByte = data[size - 1];
+        }
+        return -1;
+    }
+
+    bool completeSkippedRecord()
+    {
+        countRecord();
+        const QByteArray text = std::move(*head);
+        head.reset();
+        probeAt = FirstProbe;
+        return handOn(text, sink);
+    }
+
+    // The next bytes of the dump; false when the sink asked to stop.
+    bool take(QByteArrayView bytes)
+    {
+        if (head) {
+            const qsizetype end = skipToRecordEnd(bytes);
+            if (end < 0)
+                return true;
+            if (!completeSkippedRecord())
+                return false;
+            bytes = bytes.sliced(end + 1);
+        }
+        makeRoom(bytes.size());
+        std::memcpy(buffer.data() + used, bytes.data(), size_t(bytes.size()));
+        used += bytes.size();
+        if (!scanLines())
+            return false;
+        takeHead();
+        return true;
     }
 
     // Room for `more` bytes behind the open record, which moves to the front only when the buffer is
@@ -207,13 +325,10 @@ bool DumpRecordReader::feed(QByteArrayView bytes)
     if (m->stopped)
         return false;
     try {
-        m->makeRoom(bytes.size());
-        std::memcpy(m->buffer.data() + m->used, bytes.data(), size_t(bytes.size()));
-        m->used += bytes.size();
         m->done += bytes.size();
         if (m->progress)
             m->progress->bytesRead(m->done, m->total);
-        m->stopped = !m->scanLines();
+        m->stopped = !m->take(bytes);
     } catch (const std::bad_alloc&) {
         // A record larger than memory: keep what was read before it.
         m->stopped = true;
@@ -225,9 +340,15 @@ int DumpRecordReader::finish(bool cutShort)
 {
     // A last line without a line feed is a record of its own, unless it leaves the record open or
     // the dump was cut inside it.
-    if (!m->stopped && !cutShort && m->used > m->recordStart && m->buffer.data()[m->used - 1] != '\n'
-        && !isEscaped(m->buffer.data(), m->recordStart, m->used))
-        m->completeRecord(m->used);
+    if (!m->stopped && !cutShort) {
+        if (m->head) {
+            if (m->lastByte != '\n' && !m->carriedOdd)
+                m->completeSkippedRecord();
+        } else if (m->used > m->recordStart && m->buffer.data()[m->used - 1] != '\n'
+                   && !isEscaped(m->buffer.data(), m->recordStart, m->used)) {
+            m->completeRecord(m->used);
+        }
+    }
     m->stopped = true;
     return m->recordCount;
 }

@@ -30,7 +30,8 @@ public:
 };
 
 // The reading stage, fed the dump's bytes as they come (from the archive, or from a file): hands every
-// complete record to ProcessBodyPartRecord and counts the complete records (empty ones included).
+// complete record to ProcessBodyPartRecord and counts the complete records (empty ones included). Of a
+// long record it keeps only the start that holds all ProcessBodyPartRecord reads of it.
 class DumpRecordReader {
 public:
     // totalBytes: the dump's size for the progress (0 when unknown).

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QWidget;
 
 namespace dw {
 
@@ -53,17 +52,6 @@ private:
     Dialogs*& m_slot;
     Dialogs* m_inner;
     std::function<void()> m_beforeBox;
-};
-
-class QtDialogs : public Dialogs {
-public:
-    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
-    void setParent(QWidget* parent) { m_parent = parent; }
-    MsgAnswer message(const QString& text, MsgButtons buttons, const QString& title) override;
-    QString openFile(const OpenFileRequest& request) override;
-
-private:
-    QWidget* m_parent;
 };
 
 } // namespace dw

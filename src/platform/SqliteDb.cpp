@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringEncoder>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -110,6 +111,17 @@ void bindValue(const SqliteDb& db, sqlite3_stmt* statement, int index, const QVa
             const QByteArray other = length < 0 ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() : QByteArray();
             rc = length < 0 ? sqlite3_bind_text(statement, index, other.constData(), int(other.size()), SQLITE_TRANSIENT)
                             : sqlite3_bind_text(statement, index, text, length, SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QString: {
+            // Converted straight into a buffer that SQLite takes over, without a copy on the way.
+            const QStringView text = *static_cast<const QString*>(value.constData());
+            QStringEncoder utf8(QStringEncoder::Utf8);
+            char* bytes = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(utf8.requiredSpace(text.size())) + 1));
+            if (!bytes)
+                db.fail(SQLITE_NOMEM);
+            const char* end = utf8.appendToBuffer(bytes, text);
+            rc = sqlite3_bind_text64(statement, index, bytes, sqlite3_uint64(end - bytes), sqlite3_free, SQLITE_UTF8);
             break;
         }
         default: {

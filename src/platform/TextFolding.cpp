@@ -12,6 +12,32 @@ bool isAscii(const QByteArray& text)
     return true;
 }
 
+// Appends the text folded for matching; ASCII text is folded here, byte by byte.
+void appendFoldedForMatch(QByteArray& out, const QByteArray& text)
+{
+    if (!isAscii(text)) {
+        out.append(foldForMatch(QString::fromUtf8(text)).toUtf8());
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* folded = out.data() + at;
+    for (const char c : text)
+        *folded++ = static_cast<unsigned char>(c) < 0x20 ? ' ' : (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// Appends the digits of the text.
+void appendDigits(QByteArray& out, const QByteArray& text)
+{
+    if (!isAscii(text)) {
+        out.append(digitsOf(QString::fromUtf8(text)).toUtf8());
+        return;
+    }
+    for (const char c : text)
+        if (c >= '0' && c <= '9')
+            out.append(c);
+}
+
 } // namespace
 
 QString foldCase(const QString& text)
@@ -50,22 +76,20 @@ QByteArray foldCaseUtf8(const QByteArray& text)
 
 QByteArray foldForMatchUtf8(const QByteArray& text)
 {
-    if (!isAscii(text))
-        return foldForMatch(QString::fromUtf8(text)).toUtf8();
-    QByteArray folded = text.toLower();
-    for (char& c : folded)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
+    QByteArray folded;
+    appendFoldedForMatch(folded, text);
     return folded;
 }
 
 QByteArray searchFieldsUtf8(const QByteArray& caller, const QByteArray& fromAddress, const QByteArray& fromName,
                             const QByteArray& subject)
 {
-    QByteArray fields = foldForMatchUtf8(caller);
-    for (const QByteArray& field : {digitsOf(QString::fromUtf8(caller)).toUtf8(), foldForMatchUtf8(fromAddress),
-                                    foldForMatchUtf8(fromName), foldForMatchUtf8(subject)})
-        fields.append(SearchFieldSeparator).append(field);
+    QByteArray fields;
+    fields.reserve(2 * caller.size() + fromAddress.size() + fromName.size() + subject.size() + 8);
+    appendFoldedForMatch(fields, caller);
+    appendDigits(fields.append(SearchFieldSeparator), caller);
+    for (const QByteArray* field : {&fromAddress, &fromName, &subject})
+        appendFoldedForMatch(fields.append(SearchFieldSeparator), *field);
     return fields;
 }
 

@@ -1,10 +1,10 @@
 #include "restore/BatchRestore.h"
 
-#include "components/ArchiveExtractor.h"
-#include "components/MessageParts.h"
+#include "backup/MessageAudio.h"
+#include "backup/MessageExtraction.h"
+#include "backup/MessageParts.h"
 #include "platform/AppFolders.h"
 #include "store/ArchiveMemberIndex.h"
-#include "store/MessagePartsIndex.h"
 #include "restore/QuotaChecks.h"
 #include "store/RestoreJournal.h"
 #include "platform/ErrorReport.h"
@@ -38,19 +38,16 @@ BatchMessageResult::Status statusOf(RestoreOutcome::Result result)
     }
 }
 
-MessageAudio extractedAudio(AppContext& ctx, const QString& objectId)
+// The message's files counted by taking them out into a scratch folder; a full scan leaves an index
+// behind, so the next message is found without one.
+MessageAudio extractedAudio(AppContext& ctx, const QString& objectId, std::shared_ptr<MemberIndex> index)
 {
     MessageAudio audio;
     QTemporaryDir folder;
-    ArchiveExtractor archive;
-    archive.setExtractionFolder(folder.path());
-    archive.setOption(1);
-    selectMessageMembers(archive, objectId);
-    // A full scan leaves an index behind, so the next message is found without one.
-    archive.setMemberIndex(memberIndexOf(ctx.MessageStoreConnectString));
-    if (!folder.isValid() || archive.extract(ctx.BackupTarPath) < 1)
+    if (!folder.isValid())
         return audio;
-    for (const QString& file : archive.extractedFiles()) {
+    const ExtractedMessage extracted = extractMessageFiles(folder.path(), ctx.BackupTarPath, objectId, std::move(index));
+    for (const QString& file : extracted.files) {
         ++audio.parts;
         audio.bytes += QFileInfo(file).size();
     }
@@ -114,19 +111,16 @@ QString BatchReport::text(const RestoreTarget& target) const
     return lines.join(QLatin1Char('\n'));
 }
 
-QHash<QString, MessageAudio> audioOfMessages(AppContext& ctx, const QStringList& objectIds)
+QHash<QString, MessageAudio> audioOfMessages(AppContext& ctx, const QStringList& objectIds,
+                                             std::shared_ptr<MemberIndex> index)
 {
     QHash<QString, MessageAudio> audio;
     const std::optional<BackupStamp> stamp = stampOf(ctx.BackupTarPath);
-    // The store's member index is read once for the whole batch, not once for each message.
-    std::unique_ptr<MemberIndex> index;
-    if (stamp) {
-        if (std::shared_ptr<MemberIndex> stored = memberIndexOf(ctx.MessageStoreConnectString))
-            index = std::make_unique<MessagePartsIndex>(std::move(stored), objectIds);
-    }
+    if (!index)
+        index = withBatchIndex(backupAudioSource(ctx), objectIds).memberIndex;
     for (const QString& id : objectIds) {
         std::optional<std::vector<IndexedMember>> members;
-        if (index) {
+        if (index && stamp) {
             try {
                 members = index->membersContaining(*stamp, id);
             } catch (const Failure&) {
@@ -134,7 +128,7 @@ QHash<QString, MessageAudio> audioOfMessages(AppContext& ctx, const QStringList&
             }
         }
         if (!members) {
-            audio.insert(id, extractedAudio(ctx, id));
+            audio.insert(id, extractedAudio(ctx, id, index ? index : memberIndexOf(ctx.MessageStoreConnectString)));
             continue;
         }
         MessageAudio a;
@@ -169,7 +163,10 @@ BatchPlan BatchRestore::plan(std::vector<StoredMessage> messages) const
     RestoreJournal journal(RestoreJournal::pathFor(m_ctx));
     plan.alreadyRestored = journal.restoredTo(m_target.objectId, m_ctx.remoteServerName, ids);
     plan.uncertain = journal.uncertainFor(m_target.objectId, m_ctx.remoteServerName, ids);
-    plan.audio = audioOfMessages(m_ctx, ids);
+    // The store's member index is read once for the whole batch and sorted to its messages: the plan
+    // counts each message's files by it and the restore takes them out through it.
+    plan.memberIndex = withBatchIndex(backupAudioSource(m_ctx), ids).memberIndex;
+    plan.audio = audioOfMessages(m_ctx, ids, plan.memberIndex);
     return plan;
 }
 
@@ -177,6 +174,8 @@ BatchReport BatchRestore::run(const BatchPlan& plan, bool sendAgain, BatchObserv
 {
     BatchReport report;
     m_job.setSendAgain(sendAgain);
+    if (plan.memberIndex)
+        m_job.setMemberIndex(plan.memberIndex);
     try {
         m_job.openJournal();
     } catch (const Failure& failure) {

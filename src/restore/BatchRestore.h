@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 namespace dw {
 
 // Where the target's messages are filed, as GetQuotasForUsersMailbox finds it.
@@ -32,6 +34,7 @@ struct BatchPlan {
     QSet<QString> alreadyRestored;        // object ids the journal lists for this target and server
     QSet<QString> uncertain;              // object ids an earlier run left in flight to this target
     QHash<QString, MessageAudio> audio;   // by object id
+    std::shared_ptr<MemberIndex> memberIndex; // the messages' files, found once for the plan and the restore
     qint64 audioBytes() const;
 };
 
@@ -83,7 +86,8 @@ private:
 };
 
 // The audio parts and bytes of each message in the backup (through the member index where it is
-// valid, else by extracting into a scratch folder).
-QHash<QString, MessageAudio> audioOfMessages(AppContext& ctx, const QStringList& objectIds);
+// valid, else by extracting into a scratch folder). Without an index, one is read for these messages.
+QHash<QString, MessageAudio> audioOfMessages(AppContext& ctx, const QStringList& objectIds,
+                                             std::shared_ptr<MemberIndex> index = nullptr);
 
 } // namespace dw

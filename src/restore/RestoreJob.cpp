@@ -1,8 +1,8 @@
 #include "restore/RestoreJob.h"
 
-#include "browse/LocalExtraction.h"
+#include "backup/MessageExtraction.h"
 #include "components/MailSession.h"
-#include "components/MessageParts.h"
+#include "backup/MessageParts.h"
 #include "components/WavJoin.h"
 #include "platform/Processes.h"
 #include "store/ArchiveMemberIndex.h"
@@ -104,23 +104,8 @@ RestoreOutcome RestoreJob::run(const QString& objectId, std::optional<StoredMess
         return outcome;
     }
 
-    SonaraMessage message;
-    message.recipientAddress = m_target.smtpAddress;
-    message.recipientName = m_target.displayName;
-    message.senderAddress = stored->FromAddress;
-    message.subject = stored->Subject;
-    message.callerNumber = stored->CallerANI;
-    // The store keeps the workstation's wall-clock time; a value that is no date is the zero date-time.
-    message.arrivalTime = stored->ArrivalTime.isValid()
-                              ? QDateTime(stored->ArrivalTime.date(), stored->ArrivalTime.time(), m_zone)
-                              : QDateTime(QDate(1899, 12, 30), QTime(0, 0), m_zone);
-    message.secure = stored->IsSecure;
-    message.urgent = stored->PriorityUrgent;
-    message.isPrivate = stored->SensitivityPrivate;
-    message.messageId = stored->MessageID;
+    SonaraMessage message = outgoingMessage(*stored, m_target.smtpAddress, m_target.displayName, QString(), m_zone);
     message.messageObjectId = objectId;
-    // A restored message always arrives as new.
-    message.read = false;
     QString problem = addressProblem(message);
     if (problem.isEmpty()) {
         QStringList joined{parts.audio.first()};

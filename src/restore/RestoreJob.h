@@ -68,6 +68,8 @@ public:
     // False: a message the journal lists as sent to this target, or as in flight, is not sent
     // (AlreadySent, Uncertain). True (the Restore button): every call sends.
     void setSendAgain(bool sendAgain) { m_sendAgain = sendAgain; }
+    // The member index the messages' files are found by (a batch's); without one, the store's own.
+    void setMemberIndex(std::shared_ptr<MemberIndex> index) { m_memberIndex = std::move(index); }
     // Opens the journal and makes sure it can be written. Throws Failure with the reason.
     void openJournal();
 

@@ -10,10 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSettings>
-
-#include <algorithm>
 
 namespace dw {
 
@@ -21,45 +18,7 @@ namespace {
 
 constexpr int DefaultSmtpPort = 25;
 
-bool holdsControlCharacter(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
 } // namespace
-
-QString addressProblem(const SonaraMessage& m)
-{
-    if (holdsControlCharacter(m.senderAddress))
-        return QStringLiteral("the sender address holds a control character");
-    if (holdsControlCharacter(m.recipientAddress) || holdsControlCharacter(m.recipientName))
-        return QStringLiteral("the target address holds a control character");
-    return QString();
-}
-
-QString sonaraDateHeader(const QDateTime& arrivalTime)
-{
-    // English month names whatever the user's locale: the server reads them.
-    return QLocale::c().toString(arrivalTime.toUTC(), QStringLiteral("dd MMM yyyy HH:mm:ss")) +
-           QStringLiteral(".0000 UT");
-}
-
-bool buildSonaraMessage(const SonaraMessage& m, MimeMessage& mime)
-{
-    if (!addressProblem(m).isEmpty())
-        return false;
-    // The server's headers first, in their order; the audio part's own headers follow them.
-    mime.appendHeader(QStringLiteral("X-VelvoxSonara-Status"), m.read ? QStringLiteral("READ") : QStringLiteral("NEW"));
-    mime.appendHeader(QStringLiteral("Importance"), m.urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
-    mime.appendHeader(QStringLiteral("Sensitivity"), m.isPrivate ? QStringLiteral("Private") : QStringLiteral("None"));
-    mime.appendHeader(QStringLiteral("X-VelvoxSonara-CallerANI"), m.callerNumber);
-    mime.appendHeader(QStringLiteral("X-VelvoxSonara-MessageType"), QStringLiteral("Voice"));
-    mime.appendHeader(QStringLiteral("Date"), sonaraDateHeader(m.arrivalTime));
-    mime.setSubject(m.subject);
-    mime.addTo(m.recipientName, m.recipientAddress);
-    mime.setSender(m.senderAddress.isEmpty() ? QStringLiteral("sonaraconvox") : m.senderAddress);
-    return mime.addWavFile(m.wavPath);
-}
 
 bool InitMessageConnection(AppContext& ctx, int smtpPort)
 {

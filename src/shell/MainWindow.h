@@ -5,7 +5,7 @@
 #include "backup/OpenedBackup.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/MainFormState.h"
 
 #include <QMainWindow>

@@ -6,14 +6,20 @@
 
 namespace dw {
 
-ArchiveMemberIndex::ArchiveMemberIndex(const QString& storePath) : m_storePath(storePath) {}
+ArchiveMemberIndex::ArchiveMemberIndex(const QString& storePath, bool waitForDisk)
+    : m_storePath(storePath), m_waitForDisk(waitForDisk)
+{
+}
 
 ArchiveMemberIndex::~ArchiveMemberIndex() = default;
 
 SqliteDb& ArchiveMemberIndex::db()
 {
-    if (!m_db)
+    if (!m_db) {
         m_db = std::make_unique<SqliteDb>(m_storePath);
+        if (!m_waitForDisk)
+            m_db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    }
     return *m_db;
 }
 
@@ -58,11 +64,11 @@ void ArchiveMemberIndex::replace(const std::optional<BackupStamp>& backup, const
     transaction.commit();
 }
 
-std::shared_ptr<MemberIndex> memberIndexOf(const QString& storePath)
+std::shared_ptr<MemberIndex> memberIndexOf(const QString& storePath, bool waitForDisk)
 {
     if (storePath.isEmpty())
         return nullptr;
-    return std::make_shared<ArchiveMemberIndex>(storePath);
+    return std::make_shared<ArchiveMemberIndex>(storePath, waitForDisk);
 }
 
 } // namespace dw

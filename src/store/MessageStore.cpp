@@ -15,9 +15,6 @@ namespace dw {
 
 namespace {
 
-// The search table is filled every this many rows: when the disk is full, these are what is lost.
-constexpr int SearchRows = 100;
-
 QString storeErrorText(const Failure& failure)
 {
     return numberedReport(QStringLiteral("(error) "), failure, QStringLiteral("StartNewMessageFile"), OwnerKind::Module,
@@ -108,18 +105,27 @@ void MessageStoreWriter::beginIfNeeded()
 
 void MessageStoreWriter::fillSearchTable()
 {
-    if (m_lastMessage == m_searchedUpTo)
-        return;
-    try {
-        m_searchFill->addAfter(m_searchedUpTo);
-    } catch (const Failure&) {
-        // A message is never kept without its searched fields.
-        if (m_batch->active())
-            m_db.run(QStringLiteral("DELETE FROM Messages WHERE rowid > ?"), {m_searchedUpTo});
-        m_lastMessage = m_searchedUpTo;
-        throw;
+    // A message is never kept without its searched fields. When the rows of all the batch's messages
+    // do not fit (a full disk), the newer half of those messages goes and the rest is tried again,
+    // so the batch keeps about as many messages as the store can hold.
+    std::optional<Failure> failure;
+    while (m_lastMessage > m_searchedUpTo) {
+        try {
+            m_searchFill->addAfter(m_searchedUpTo);
+            m_searchedUpTo = m_lastMessage;
+        } catch (const Failure& f) {
+            if (!failure)
+                failure = f;
+            if (!m_batch->active()) {
+                m_lastMessage = m_searchedUpTo;
+                break;
+            }
+            m_lastMessage = m_searchedUpTo + (m_lastMessage - m_searchedUpTo) / 2;
+            m_db.run(QStringLiteral("DELETE FROM Messages WHERE rowid > ?"), {m_lastMessage});
+        }
     }
-    m_searchedUpTo = m_lastMessage;
+    if (failure)
+        throw *failure;
 }
 
 bool MessageStoreWriter::hasUser(const QString& smtpAddress)
@@ -146,13 +152,10 @@ void MessageStoreWriter::addMessage(const StoredMessage& m)
     beginIfNeeded();
     m_addMessage.run(columnValues(m));
     m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
-    if (++m_rowsInBatch % SearchRows == 0)
-        fillSearchTable();
 }
 
 void MessageStoreWriter::commit()
 {
-    m_rowsInBatch = 0;
     if (!m_batch)
         return;
     // A failed commit rolls the batch back, owners included; the next row starts a new one. When only
@@ -181,7 +184,6 @@ void MessageStoreWriter::commit()
 void MessageStoreWriter::removeAll()
 {
     m_batch.reset(); // the open batch goes back as a whole
-    m_rowsInBatch = 0;
     Transaction transaction(m_db, Transaction::Kind::Immediate);
     m_db.exec(QStringLiteral("DELETE FROM Messages; DELETE FROM Users; DELETE FROM MessageSearch; DELETE FROM MessageOwners"));
     transaction.commit();

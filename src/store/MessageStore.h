@@ -59,7 +59,6 @@ private:
     std::optional<Transaction> m_batch;
     qint64 m_searchedUpTo = 0; // the row id of Messages up to which the search table is filled
     qint64 m_lastMessage = 0;
-    int m_rowsInBatch = 0;
     // Owners known to be in the store (addresses folded as the store compares them): most messages
     // of an import go to an owner met before.
     QSet<QString> m_knownOwners;

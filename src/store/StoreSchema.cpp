@@ -4,6 +4,8 @@
 #include "platform/SqliteDb.h"
 #include "store/Transaction.h"
 
+#include <sqlite3.h>
+
 namespace dw {
 
 namespace {
@@ -37,10 +39,13 @@ CREATE TABLE MessageSearch (
     Fields        TEXT NOT NULL,
     PRIMARY KEY (OwnerId, Arrival, MessageRowId)
 ) WITHOUT ROWID;
-CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId);
+%2;
 INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) FROM Messages;
 INSERT INTO MessageSearch %1;
 )sql";
+
+// An owner's messages by row id.
+const char* const SearchByOwnerIndex = "CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId)";
 
 // Version 3: nothing a plain SQLite lacks is needed to read the store. The address indexes of earlier
 // versions named the program's own collation, and a view its own functions; every tool without them
@@ -94,17 +99,31 @@ void setSearchTriggerAside(SqliteDb& db)
 }
 
 SearchTableFill::SearchTableFill(SqliteDb& db)
-    : m_owners(db.prepare(QStringLiteral("INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) "
+    : m_db(db),
+      m_owners(db.prepare(QStringLiteral("INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) "
                                          "FROM Messages WHERE rowid > ?"))),
       m_rows(db.prepare(QStringLiteral("INSERT INTO MessageSearch ") + QLatin1String(SearchRows) +
-                        QStringLiteral(" WHERE Messages.rowid > ?")))
+                        QStringLiteral(" WHERE Messages.rowid > ? ORDER BY 1, 2, 3")))
 {
 }
 
 void SearchTableFill::addAfter(qint64 rowId)
 {
-    m_owners.run({rowId});
-    m_rows.run({rowId});
+    // The rows go in sorted as the table keeps them, each after the one before; the owners' index is
+    // made again afterwards, in one pass, instead of taking every row where it belongs.
+    m_db.exec(QStringLiteral("SAVEPOINT SearchTableFill"));
+    try {
+        m_owners.run({rowId});
+        m_db.exec(QStringLiteral("DROP INDEX MessageSearchByOwner"));
+        m_rows.run({rowId});
+        m_db.exec(QLatin1String(SearchByOwnerIndex));
+        m_db.exec(QStringLiteral("RELEASE SearchTableFill"));
+    } catch (const Failure&) {
+        // All of it goes back (the index included), unless SQLite has already ended the transaction.
+        if (!sqlite3_get_autocommit(m_db.handle()))
+            sqlite3_exec(m_db.handle(), "ROLLBACK TO SearchTableFill; RELEASE SearchTableFill", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void restoreSearchTrigger(SqliteDb& db)
@@ -129,7 +148,7 @@ void prepareMessageStore(SqliteDb& db, const QString& storePath)
     if (version == MessageStoreVersion)
         return;
     if (version < 2)
-        db.exec(QString::fromLatin1(SearchTables).arg(QLatin1String(SearchRows)));
+        db.exec(QString::fromLatin1(SearchTables).arg(QLatin1String(SearchRows), QLatin1String(SearchByOwnerIndex)));
     db.exec(QString::fromLatin1(OwnerKeys).arg(QLatin1String(SearchRows)));
     restoreSearchTrigger(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));

@@ -26,8 +26,8 @@ namespace dw {
 
 inline constexpr int MessageStoreVersion = 3;
 
-// The import fills the search table a hundred rows at a time rather than row by row (one statement
-// does what the row trigger does for each row): inside a batch's transaction the trigger
+// The import fills the search table once for all the rows of a batch rather than row by row (one
+// statement does what the row trigger does for each row): inside a batch's transaction the trigger
 // MessageSearchAdd is set aside, and before the commit it is back, so every committed state of the
 // store has it.
 void setSearchTriggerAside(SqliteDb& db);
@@ -37,10 +37,11 @@ class SearchTableFill {
 public:
     // Throws Failure when the store lacks the search tables.
     explicit SearchTableFill(SqliteDb& db);
-    // Adds the messages after that row id.
+    // Adds the messages after that row id: all of them, or none (Failure).
     void addAfter(qint64 rowId);
 
 private:
+    SqliteDb& m_db;
     SqliteStatement m_owners;
     SqliteStatement m_rows;
 };

@@ -1,7 +1,7 @@
 #include "browse/GridFill.h"
 
 #include "platform/ErrorReport.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/RecordSet.h"
 
 #include "TestContext.h"

@@ -1,6 +1,7 @@
+#include "backup/MessageExtraction.h"
 #include "browse/LocalExtraction.h"
 
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/SqliteDb.h"
 
 #include "TarFixture.h"

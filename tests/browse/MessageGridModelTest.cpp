@@ -1,8 +1,8 @@
 // The message grid served a page at a time from a real store: the cells it reads are the ones a
 // row-by-row fill would write, its memory stays bounded, and sorting and filtering keep the current
 // row on the message the user sees.
-#include "browse/MessageFilterBar.h"
-#include "platform/Grid.h"
+#include "shell/MessageFilterBar.h"
+#include "shell/TableGrid.h"
 #include "platform/GridModel.h"
 #include "platform/SqliteDb.h"
 #include "platform/ValueText.h"

@@ -1,4 +1,4 @@
-#include "browse/SubscriberViews.h"
+#include "shell/SubscriberViews.h"
 
 #include "platform/Grid.h"
 #include "platform/SqliteDb.h"

@@ -33,27 +33,22 @@ protected:
     }
 
     // The command's environment: its settings in the temporary folder, never the user's.
-    void prepare(QProcess& process) const
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
         env.insert("XDG_DATA_HOME", tmp.filePath("data"));
-        process.setProcessEnvironment(env);
+        return env;
+    }
+    void prepare(QProcess& process) const
+    {
+        process.setProcessEnvironment(environment());
         process.setProgram(program);
     }
 
     ToolRun run(const QStringList& arguments, std::function<void()> childSetUp = {}) const
     {
-        QProcess process;
-        prepare(process);
-        process.setArguments(arguments);
-        if (childSetUp)
-            process.setChildProcessModifier(childSetUp);
-        process.start();
-        const bool finished = process.waitForFinished(240000);
-        return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return runProgram(program, arguments, 240000, environment(), childSetUp);
     }
 
     QString sampleBackup(const QString& name, const QStringList& options) const

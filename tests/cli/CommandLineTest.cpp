@@ -2,7 +2,7 @@
 #include "cli/ConsoleDialogs.h"
 
 #include "import/BackupLoader.h"
-#include "import/OpenBackup.h"
+#include "shell/OpenBackup.h"
 #include "platform/SqliteDb.h"
 
 #include "CliRun.h"
@@ -92,16 +92,10 @@ TEST(CommandLine, ErrorsSayWhatIsWrongWithANonZeroStatus)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestContext t;
-        QString err;
-        QTextStream errStream(&err);
-        ConsoleDialogs console(errStream);
-        t.ctx.dialogs = &console;
-        QString out;
-        QTextStream outStream(&out);
-        EXPECT_EQ(runCommandLine(t.ctx, c.arguments(t), outStream, errStream), c.status);
-        errStream.flush();
-        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
-        EXPECT_TRUE(out.isEmpty());
+        const CliRun r = runCli(t.ctx, c.arguments(t), CliBoxes::OnErrorOutput);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
     }
 }
 
@@ -212,10 +206,6 @@ TEST(CommandLine, ADamagedBackupIsImportedAsFarAsItGoesWithAWarningAndItsOwnStat
 {
     application();
     TestContext t;
-    QString err;
-    QTextStream errStream(&err);
-    ConsoleDialogs console(errStream);
-    t.ctx.dialogs = &console;
     const QString backup = writeBackup(t, "cut.tar", threeMessagesOfTwoOwners());
     QFile file(backup);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -224,15 +214,12 @@ TEST(CommandLine, ADamagedBackupIsImportedAsFarAsItGoesWithAWarningAndItsOwnStat
     ASSERT_TRUE(file.resize(bytes.indexOf("Subject: Third") + 5));
     file.close();
 
-    QString out;
-    QTextStream outStream(&out);
-    EXPECT_EQ(runCommandLine(t.ctx, {"import", backup}, outStream, errStream), ExitDamagedBackup);
-    outStream.flush();
-    errStream.flush();
-    EXPECT_EQ(out, "2 total messages found in backup, 2 records read from the TAR file.\n");
-    EXPECT_TRUE(err.contains("dredgewell-cli: The backup file is damaged (")) << err.toStdString();
-    EXPECT_TRUE(err.contains("2 complete records of tbl_BodyPart.data were read and imported; the dump was cut short "
-                             "there")) << err.toStdString();
+    const CliRun import = runCli(t.ctx, {"import", backup}, CliBoxes::OnErrorOutput);
+    EXPECT_EQ(import.status, ExitDamagedBackup);
+    EXPECT_EQ(import.out, "2 total messages found in backup, 2 records read from the TAR file.\n");
+    EXPECT_TRUE(import.err.contains("dredgewell-cli: The backup file is damaged (")) << import.err.toStdString();
+    EXPECT_TRUE(import.err.contains("2 complete records of tbl_BodyPart.data were read and imported; the dump was cut "
+                                    "short there")) << import.err.toStdString();
     // The import ran to its end: the store is whole as far as the backup could be read.
     EXPECT_EQ(run(t, {"owners"}).status, 0);
 }

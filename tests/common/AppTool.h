@@ -1,9 +1,12 @@
 #pragma once
-// Runs one of the programs built into the app folder (wavcat, make-sample-backup) and collects what
-// it said.
+// Runs a built program as a process of its own (wavcat, make-sample-backup, dredgewell-cli) and
+// collects what it said.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace dw::test {
 
@@ -13,6 +16,10 @@ struct ToolRun {
     QString errors;
 };
 
+// The program of that name in the app folder, in the test's environment.
 ToolRun runAppTool(const QString& program, const QStringList& arguments, int timeoutMs = 60000);
+// The program at that path, in the environment given; childSetUp runs in the child before the program.
+ToolRun runProgram(const QString& path, const QStringList& arguments, int timeoutMs,
+                   const QProcessEnvironment& environment, const std::function<void()>& childSetUp = {});
 
 } // namespace dw::test

@@ -16,6 +16,10 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(AppContext& ctx, const QStringList& arguments);
+// Where the command's message boxes go: to the test's recorded dialogs, or onto its error output as
+// dredgewell-cli writes them.
+enum class CliBoxes { Recorded, OnErrorOutput };
+
+CliRun runCli(AppContext& ctx, const QStringList& arguments, CliBoxes boxes = CliBoxes::Recorded);
 
 } // namespace dw::test

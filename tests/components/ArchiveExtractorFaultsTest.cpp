@@ -1,7 +1,7 @@
 // The archive component on hostile ground: a disk that fills up, a member larger than the free space,
 // a work folder that is a link, planted links among its files, and archives that end in damage.
 #include "components/ArchiveExtractor.h"
-#include "components/MessageExtraction.h"
+#include "backup/MessageExtraction.h"
 #include "platform/Folders.h"
 #include "TarFixture.h"
 

@@ -1,6 +1,6 @@
 #include "import/BackupLoader.h"
-#include "import/OpenBackup.h"
-#include "import/ProgressWindow.h"
+#include "shell/OpenBackup.h"
+#include "shell/ProgressWindow.h"
 #include "shell/MainWindow.h"
 #include "store/MessageStore.h"
 #include "store/MessageStoreReader.h"

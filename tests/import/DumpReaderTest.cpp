@@ -208,6 +208,53 @@ TEST(DumpReader, RecordsLargerThanTheReadBlockAndSplitAcrossBlocks)
     EXPECT_EQ(messages, (QList<QByteArray>{"Subject: first", "Subject: big\r\n\r\n", "Subject: last"}));
 }
 
+TEST(DumpReader, LongRecordsFedInPiecesGiveWhatTheWholeDumpGives)
+{
+    // Records longer than the start the reader keeps of them, whose escapes, escaped line breaks and
+    // ends fall on every place a block may end. Whole, every record is complete in the buffer.
+    const QByteArray header = "To: a@b.example\r\\\nSubject: long\r\\\n\r\\\n";
+    QByteArray body;
+    for (int i = 0; body.size() < 40000; ++i)
+        body += "line " + QByteArray::number(i) + " \\\\ \\| x\r\\\n" + (i % 3 ? "" : "CR LF dump\\\r\n")
+              + (i % 5 ? "" : "\\\\\\\n")
+              + (i % 7 ? "" : "\\\r \\\\\\\\\\\\\\\\ \\\r\\\n");
+    QByteArray dump;
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\\\\\n"), QByteArray("\\\\\r\n"),
+                                  QByteArray("|tail\\\\\\\\\n")}) {
+        dump += record(header + body, "") + end;
+        dump += record("Subject: short one") + "\n";
+    }
+    dump += record(header + "after the long ones", "");
+    const auto read = [&](qsizetype piece, bool cutShort) {
+        ReadResult result;
+        DumpRecordReader reader([&](QByteArrayView text) { result.messages.append(text.toByteArray()); return true; },
+                                nullptr, dump.size());
+        for (qsizetype at = 0; at < dump.size(); at += piece)
+            EXPECT_TRUE(reader.feed(QByteArrayView(dump).sliced(at, qMin(piece, dump.size() - at))));
+        result.records = reader.finish(cutShort);
+        return result;
+    };
+    for (const bool cutShort : {false, true}) {
+        const ReadResult whole = read(dump.size(), cutShort);
+        ASSERT_EQ(whole.records, cutShort ? 10 : 11);
+        ASSERT_EQ(whole.messages.size(), whole.records);
+        EXPECT_EQ(whole.messages[0], "To: a@b.example\r\nSubject: long\r\n\r\n");
+        for (const qsizetype piece : {1, 2, 3, 4096, 16383, 16385, 65536}) {
+            SCOPED_TRACE(piece);
+            const ReadResult pieces = read(piece, cutShort);
+            EXPECT_EQ(pieces.records, whole.records);
+            EXPECT_EQ(pieces.messages, whole.messages);
+        }
+    }
+    // A long last record without a line feed is a record of its own, unless it ends in an escape.
+    const std::pair<QByteArray, int> lastRecords[] = {{"end", 1}, {"end\\\\", 1}, {"end\\", 0}};
+    for (const auto& [last, records] : lastRecords) {
+        SCOPED_TRACE(last.toStdString());
+        dump = record(header + body + last, "");
+        EXPECT_EQ(read(1000, false).records, records);
+    }
+}
+
 TEST(DumpReader, AFailingStreamEndsTheReadingWithTheRecordsSoFar)
 {
     QFile closed; // never opened: every read fails

@@ -1,5 +1,5 @@
 // Opening backups in the window: one backup everywhere, the progress window over the main window.
-#include "import/ProgressWindow.h"
+#include "shell/ProgressWindow.h"
 #include "shell/MainWindow.h"
 
 #include "DumpFixture.h"

@@ -2,7 +2,7 @@
 // backups (LibrarySeries.h), listed, compared, searched across, reopened and taken in again.
 #include "LibrarySeries.h"
 
-#include "import/OpenBackup.h"
+#include "shell/OpenBackup.h"
 #include "library/BackupLibrary.h"
 #include "library/LibraryImport.h"
 #include "platform/MainFormState.h"

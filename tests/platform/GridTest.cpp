@@ -1,5 +1,5 @@
 #include "platform/ErrorReport.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 
 #include "TestContext.h"
 

@@ -3,7 +3,7 @@
 #include "remote/EndProgram.h"
 #include "remote/PasswordScrambler.h"
 #include "remote/RemoteConnectString.h"
-#include "remote/RemoteLogin.h"
+#include "shell/RemoteLogin.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "platform/SqliteDb.h"
 #include "remote/MachineStore.h"
 #include "remote/WorkStationInfo.h"
-#include "remote/frmRemoteConnection.h"
+#include "shell/frmRemoteConnection.h"
 
 #include <QComboBox>
 #include <QLineEdit>

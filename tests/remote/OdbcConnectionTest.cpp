@@ -2,7 +2,7 @@
 #include "SqliteOdbc.h"
 #include "TestContext.h"
 
-#include "browse/GridFill.h"
+#include "platform/CodePageText.h"
 #include "platform/ErrorReport.h"
 #include "platform/SqliteDb.h"
 #include "remote/OdbcConnection.h"

@@ -1,4 +1,4 @@
-#include "remote/frmSearchForSubscriber.h"
+#include "shell/frmSearchForSubscriber.h"
 
 #include "FakeDirectoryConnection.h"
 #include "SqliteOdbc.h"

@@ -2,6 +2,7 @@
 // driver, a real SMTP server, and the restore journal beside the stores.
 #include "restore/BatchRestore.h"
 
+#include "CliRun.h"
 #include "DumpFixture.h"
 #include "ReceivedMessage.h"
 #include "SmtpTestServer.h"
@@ -10,11 +11,12 @@
 #include "TestContext.h"
 #include "WavFiles.h"
 #include "ScriptedRestoreUi.h"
-#include "browse/SubscriberViews.h"
-#include "platform/Grid.h"
+#include "shell/SubscriberViews.h"
+#include "shell/TableGrid.h"
 #include "platform/SqliteDb.h"
-#include "restore/BatchRestoreWindow.h"
+#include "shell/BatchRestoreWindow.h"
 #include "components/MailSession.h"
+#include "components/MemberIndex.h"
 #include "restore/QuotaChecks.h"
 #include "restore/SmtpSubmission.h"
 #include "cli/CommandLine.h"
@@ -56,12 +58,6 @@ struct ScriptedObserver : BatchObserver {
     QStringList started;
     std::function<void(int)> onStart;
     bool cancel = false;
-};
-
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
 };
 
 class BatchRestoreTest : public ::testing::Test {
@@ -146,15 +142,7 @@ public:
         return result;
     }
 
-    CliRun cli(const QStringList& arguments)
-    {
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
-        const int status = runCommandLine(ctx(), arguments, outStream, errStream);
-        outStream.flush();
-        errStream.flush();
-        return {status, out, err};
-    }
+    CliRun cli(const QStringList& arguments) { return runCli(ctx(), arguments); }
     CliRun restoreCli(const QStringList& arguments)
     {
         qputenv("DREDGEWELL_PASSWORD", "secret");
@@ -298,6 +286,37 @@ TEST_F(BatchRestoreTest, ThePlanCountsPartsBytesAndWhatTheJournalListsForThisTar
             bytes += part.size();
     }
     EXPECT_EQ(plan.audioBytes(), bytes);
+}
+
+// The index a plan found its messages' files by, asked what it is asked.
+class AskedIndex : public MemberIndex {
+public:
+    explicit AskedIndex(std::shared_ptr<MemberIndex> inner) : m_inner(std::move(inner)) {}
+    std::optional<std::vector<IndexedMember>> membersContaining(const BackupStamp& backup, const QString& part) override
+    {
+        asked.append(part);
+        return m_inner->membersContaining(backup, part);
+    }
+    void replace(const std::optional<BackupStamp>& backup, const std::vector<IndexedMember>& members) override
+    {
+        m_inner->replace(backup, members);
+    }
+    QStringList asked;
+
+private:
+    std::shared_ptr<MemberIndex> m_inner;
+};
+
+TEST_F(BatchRestoreTest, TheRestoreTakesEachMessagesFilesOutThroughThePlansIndex)
+{
+    BatchRestore batch = prepared();
+    BatchPlan plan = batch.plan(MessageStoreReader(ctx().MessageStoreConnectString).messagesWithIds(InArrivalOrder));
+    ASSERT_TRUE(plan.memberIndex);
+    auto asked = std::make_shared<AskedIndex>(plan.memberIndex);
+    plan.memberIndex = asked;
+    const BatchReport report = batch.run(plan, false, observer);
+    EXPECT_EQ(statuses(report), (QStringList{One + " sent", Two + " sent", Three + " sent"}));
+    EXPECT_EQ(asked->asked, InArrivalOrder);
 }
 
 TEST_F(BatchRestoreTest, CommandLineRestoresOverOdbcSkipsOnTheSecondRunAndSendsAgainWithAgain)

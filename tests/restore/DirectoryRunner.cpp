@@ -10,7 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleDialogs.h"
 #include "platform/AppContext.h"
-#include "platform/Dialogs.h"
+#include "shell/QtDialogs.h"
 #include "platform/Processes.h"
 #include "shell/MainWindow.h"
 #include "support/Log.h"

@@ -1,4 +1,4 @@
-#include "restore/QtRestoreUi.h"
+#include "shell/QtRestoreUi.h"
 
 #include "TestContext.h"
 

@@ -9,10 +9,10 @@
 #include "TestContext.h"
 #include "TestFiles.h"
 #include "WavFiles.h"
-#include "browse/SubscriberViews.h"
+#include "shell/SubscriberViews.h"
 #include "components/MailSession.h"
 #include "store/MessageStore.h"
-#include "platform/Grid.h"
+#include "shell/TableGrid.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>

@@ -115,3 +115,48 @@ TEST(MessageStoreWriter, RowsBeforeAFailureAreKept)
     EXPECT_EQ(db.query("SELECT * FROM Users").recordCount(), 1);
     EXPECT_EQ(db.query("SELECT * FROM Messages").recordCount(), 1);
 }
+
+TEST(MessageStoreWriter, SearchRowsThatDoNotFitTakeTheNewestMessagesAlongAndKeepTheRest)
+{
+    TestContext t;
+    QStringList problems;
+    ASSERT_TRUE(StartNewMessageFile(t.ctx, "week12.tar", problems));
+    const QString path = t.ctx.MessageStoreConnectString;
+    {
+        MessageStoreWriter store(path);
+        // The search table takes 30 rows, as a nearly full disk would.
+        SqliteDb(path).exec("CREATE TRIGGER full BEFORE INSERT ON MessageSearch WHEN (SELECT COUNT(*) FROM MessageSearch) >= 30 "
+                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        store.addUser("a", "a@corp.example", "A");
+        for (int i = 0; i < 100; ++i) {
+            StoredMessage row;
+            row.ToAddress = i % 2 ? "a@corp.example" : "B@Corp.Example";
+            row.MessageObjectID = QString::number(1000000000 + i);
+            row.ArrivalTime = QDateTime(QDate(2026, 3, 1), QTime(0, 0)).addSecs(-60 * i);
+            row.Subject = QString("subject %1").arg(i);
+            store.addMessage(row);
+        }
+        try {
+            store.commit();
+            ADD_FAILURE() << "the commit did not report the full store";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.description(), "database or disk is full");
+        }
+    }
+    SqliteDb db(path);
+    const int kept = db.query("SELECT COUNT(*) FROM Messages").value(0).toInt();
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 30);
+    // The oldest rows stay, each with its searched fields; the committed store has its index and trigger.
+    EXPECT_EQ(db.query("SELECT max(rowid) FROM Messages").value(0).toInt(), kept);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM Messages JOIN MessageSearch ON MessageRowId = Messages.rowid "
+                       "WHERE Fields LIKE '%subject ' || (Messages.rowid - 1) || '%'")
+                  .value(0)
+                  .toInt(),
+              kept);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM MessageSearch").value(0).toInt(), kept);
+    EXPECT_EQ(db.query("SELECT name FROM sqlite_master WHERE name IN ('MessageSearchByOwner', 'MessageSearchAdd') "
+                       "ORDER BY name")
+                  .recordCount(),
+              2);
+}

@@ -1,4 +1,4 @@
-#include "support/AboutBox.h"
+#include "shell/AboutBox.h"
 
 #include "shell/MainWindow.h"
 
