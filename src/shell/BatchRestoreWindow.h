@@ -41,8 +41,10 @@ public:
     QAction* mnuRestoreSelected;
     QAction* mnuRestoreOwner;
 
-private:
+    // A batch of these messages of the opened backup, after the first question `intent`.
     void restore(const std::vector<StoredMessage>& messages, const QString& intent);
+
+private:
     void scheduleMarks();
 
     AppContext& m_ctx;

@@ -2,7 +2,9 @@
 
 #include "platform/AppContext.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Processes.h"
+#include "store/MessageStoreReader.h"
 #include "platform/WorkLock.h"
 
 #include <QCheckBox>
@@ -16,12 +18,15 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace dw {
 
 namespace {
+
+const QString ExportFolderKey = QStringLiteral("Export/Folder");
 
 class ProgressWindow : public ExportProgress {
 public:
@@ -147,6 +152,28 @@ void exportWithProgress(AppContext& ctx, QWidget* parent, const std::vector<Stor
         !ctx.processes->openWithDesktop(QUrl::fromLocalFile(options.folder)))
         ctx.dialogs->message(QStringLiteral("The exported files are in this folder, which could not be opened: ") +
                              QDir::toNativeSeparators(options.folder));
+}
+
+void exportMessagesWithDialog(AppContext& ctx, QWidget* parent, const QStringList& selected, const QStringList& listed,
+                              const QString& listedFor)
+{
+    const QString lastFolder = ctx.settings()->value(ExportFolderKey, QDir::homePath()).toString();
+    ExportDialog dialog(int(selected.size()), int(listed.size()), listedFor, lastFolder, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ctx.settings()->setValue(ExportFolderKey, dialog.folder());
+
+    std::vector<StoredMessage> messages;
+    try {
+        messages = MessageStoreReader(ctx.MessageStoreConnectString).messagesWithIds(dialog.selectedOnly() ? selected : listed);
+    } catch (const Failure& failure) {
+        ctx.dialogs->message(QStringLiteral("The message store could not be read: %1").arg(failure.description()));
+        return;
+    }
+    ExportOptions options;
+    options.folder = QDir(dialog.folder()).absolutePath();
+    options.eml = dialog.withEml();
+    exportWithProgress(ctx, parent, messages, options);
 }
 
 } // namespace dw

@@ -33,4 +33,9 @@ public:
 void exportWithProgress(AppContext& ctx, QWidget* parent, const std::vector<StoredMessage>& messages,
                         const ExportOptions& options);
 
+// The dialog for these messages (by object id: the user's selection, and every message listed for
+// `listedFor`), then the export of the chosen ones from the opened backup; the folder is remembered.
+void exportMessagesWithDialog(AppContext& ctx, QWidget* parent, const QStringList& selected, const QStringList& listed,
+                              const QString& listedFor);
+
 } // namespace dw

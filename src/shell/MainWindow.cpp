@@ -5,6 +5,7 @@
 #include "shell/MessageFilterBar.h"
 #include "shell/SubscriberViews.h"
 #include "import/BackupLoader.h"
+#include "shell/LibraryWindows.h"
 #include "shell/OpenBackup.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
@@ -54,6 +55,13 @@ frmMain::frmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(
     buildMenus();
     batchRestore = new BatchRestoreWindow(m_ctx, this, *m_gridMessages, *m_gridSubscribers);
     m_messageActions = new MessageActions(m_ctx, this, *m_gridSubscribers, *m_gridMessages);
+    library = new LibraryWindows(m_ctx, this, *m_messageActions, *batchRestore, *m_gridMessages);
+    // A backup of the library lists its owners as an opened backup does.
+    library->onOpened = [this](const OpenedBackup& opened) {
+        m_backup = opened;
+        if (runStep([this] { m_form.rsUsers = m_backup->reader().owners(); }, [this](const Failure& f) { reportLoadError(f); }))
+            FillSubscriberGrid();
+    };
     buildMessageGridMenu();
     buildStatusBar();
     orderTabStops();

@@ -23,6 +23,7 @@ namespace dw {
 
 class frmAbout;
 class BatchRestoreWindow;
+class LibraryWindows;
 class MessageActions;
 struct SubscriberViewControls;
 
@@ -90,6 +91,8 @@ public:
     QAction* mnuCheckForUpdates = nullptr;
     // Restoring several messages at once (its menu, its entries of the grid's context menu, journal marks).
     BatchRestoreWindow* batchRestore = nullptr;
+    // The library of backups: its menu beside the documented ones, its windows.
+    LibraryWindows* library = nullptr;
     // The message grid's context menu: Play, Export messages..., then the batch restores.
     QMenu* mnuMessageGrid = nullptr;
 

@@ -28,8 +28,6 @@ namespace dw {
 
 namespace {
 
-const QString ExportFolderKey = QStringLiteral("Export/Folder");
-
 QString cellText(const Grid& grid, int row, const char* key)
 {
     return grid.CellProperty(Grid::CellText, row, grid.ColumnIndexOfKey(QLatin1String(key))).toString();
@@ -186,6 +184,14 @@ void MessageActions::findMessages()
     if (!m_find) {
         m_find = std::make_unique<frmFindMessages>(m_ctx, m_window);
         m_find->onChosen = [this](const QString& owner, const QString& objectId) { showMessage(owner, objectId); };
+        m_find->onChosenInBackup = [this](qint64 number, const QString& owner, const QString& objectId) {
+            if (showInBackup)
+                showInBackup(number, owner, objectId);
+        };
+        m_find->onPickBackup = [this](const QString& owner, const QString& objectId) {
+            if (pickBackup)
+                pickBackup(owner, objectId);
+        };
         m_find->startOver(newestDay({}));
     }
     m_find->show();
@@ -207,24 +213,7 @@ void MessageActions::exportMessages()
         m_ctx.dialogs->message(QStringLiteral("There are no messages to export."));
         return;
     }
-    const QString owner = cellText(m_gridSubscribers, ownerRow, "SMTPAddress");
-    const QString lastFolder = m_ctx.settings()->value(ExportFolderKey, QDir::homePath()).toString();
-    ExportDialog dialog(int(selected.size()), int(listed.size()), owner, lastFolder, m_window);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_ctx.settings()->setValue(ExportFolderKey, dialog.folder());
-
-    std::vector<StoredMessage> messages;
-    try {
-        messages = MessageStoreReader(m_ctx.MessageStoreConnectString).messagesWithIds(dialog.selectedOnly() ? selected : listed);
-    } catch (const Failure& failure) {
-        m_ctx.dialogs->message(QStringLiteral("The message store could not be read: %1").arg(failure.description()));
-        return;
-    }
-    ExportOptions options;
-    options.folder = QDir(dialog.folder()).absolutePath();
-    options.eml = dialog.withEml();
-    exportWithProgress(m_ctx, m_window, messages, options);
+    exportMessagesWithDialog(m_ctx, m_window, selected, listed, cellText(m_gridSubscribers, ownerRow, "SMTPAddress"));
 }
 
 } // namespace dw

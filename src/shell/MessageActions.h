@@ -58,6 +58,10 @@ public:
     QToolButton* cmdMessagesMenu;
     // Makes the player of the play window; the computer's sound output unless a test says otherwise.
     std::function<std::unique_ptr<AudioPlayer>()> makePlayer = makeSystemAudioPlayer;
+    // A hit of Find messages across the library: shown in the backup of that entry number, or in one
+    // the user picks.
+    std::function<void(qint64 number, const QString& ownerAddress, const QString& objectId)> showInBackup;
+    std::function<void(const QString& ownerAddress, const QString& objectId)> pickBackup;
     MessageFilterBar* filterBar() const { return m_filterBar; }
 
 private:

@@ -3,12 +3,14 @@
 #include "shell/DayBox.h"
 #include "shell/GridSorting.h"
 #include "shell/MessageGridRows.h"
+#include "shell/LibraryHits.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "shell/TableGrid.h"
 #include "platform/WaitCursor.h"
 #include "store/MessageStoreReader.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -69,6 +71,9 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
     auto* arrived = new QLabel(QStringLiteral("&Arrived from:"), this);
     arrived->setBuddy(dateSince);
     criteria->addRow(arrived, days);
+    chkAllBackups = new QCheckBox(QStringLiteral("In all &backups of the library"), this);
+    chkAllBackups->setObjectName(QStringLiteral("chkAllBackups"));
+    criteria->addRow(QString(), chkAllBackups);
 
     gridHits = new QTableView(this);
     gridHits->setObjectName(QStringLiteral("gridHits"));
@@ -79,6 +84,7 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
         m_hits->setColumnKey(c, QLatin1String(HitColumns[c]->name));
     }
     m_hits->setColumnHidden(m_hits->ColumnIndexOfKey(QStringLiteral("MessageObjectID")), true);
+    addLibraryHitColumns(*m_hits);
     gridHits->horizontalHeader()->setStretchLastSection(true);
     m_sorting = new GridSorting(*m_hits);
     lblHits = new QLabel(this);
@@ -91,6 +97,9 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
     cmdShow = buttons->addButton(QStringLiteral("S&how in main window"), QDialogButtonBox::ActionRole);
     cmdShow->setObjectName(QStringLiteral("cmdShow"));
     cmdShow->setEnabled(false);
+    cmdShowInBackup = buttons->addButton(QStringLiteral("Show in backu&p\u2026"), QDialogButtonBox::ActionRole);
+    cmdShowInBackup->setObjectName(QStringLiteral("cmdShowInBackup"));
+    cmdShowInBackup->setEnabled(false);
     buttons->addButton(QDialogButtonBox::Close);
 
     auto* layout = new QVBoxLayout(this);
@@ -102,9 +111,16 @@ frmFindMessages::frmFindMessages(AppContext& ctx, QWidget* parent) : QDialog(par
 
     connect(cmdFind, &QPushButton::clicked, this, [this] { find(); });
     connect(cmdShow, &QPushButton::clicked, this, &frmFindMessages::showCurrent);
+    connect(cmdShowInBackup, &QPushButton::clicked, this, [this] {
+        if (m_hits->CurrentRow() >= 1 && onPickBackup)
+            onPickBackup(currentText("ToAddress"), currentText("MessageObjectID"));
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     m_hits->onDoubleClick = [this] { showCurrent(); };
-    m_hits->onCurrentRowChanged = [this] { cmdShow->setEnabled(m_hits->CurrentRow() >= 1); };
+    m_hits->onCurrentRowChanged = [this] {
+        cmdShow->setEnabled(m_hits->CurrentRow() >= 1);
+        cmdShowInBackup->setEnabled(chkAllBackups->isChecked() && m_hits->CurrentRow() >= 1);
+    };
 }
 
 frmFindMessages::~frmFindMessages() = default;
@@ -122,6 +138,24 @@ void frmFindMessages::find()
 
 void frmFindMessages::find(const MessageCriteria& criteria)
 {
+    const bool acrossBackups = chkAllBackups->isChecked();
+    showLibraryHitColumns(*m_hits, acrossBackups);
+    if (acrossBackups) {
+        // Room for the backups' columns beside the message's.
+        resize(std::max(width(), 1100), height());
+        m_sorting->forget();
+        int count = 0;
+        try {
+            WaitCursor busy;
+            count = fillLibraryHits(*m_hits, m_ctx, criteria);
+        } catch (const Failure& failure) {
+            m_hits->setRowCount(1);
+            lblHits->setText(QStringLiteral("The backup library could not be read: %1").arg(failure.description()));
+            return;
+        }
+        showHits(count);
+        return;
+    }
     std::vector<CellRule> rules;
     for (int c = 0; c < HitColumnCount; ++c)
         rules.push_back(MessageGridRows::textRule(c, HitColumns[c]->name));
@@ -138,12 +172,21 @@ void frmFindMessages::find(const MessageCriteria& criteria)
     m_sorting->forget();
     m_hits->setRowCount(1);
     const int count = hits->rowCount();
-    if (count > 0) {
+    if (count > 0)
         m_hits->setRows(hits);
-        m_hits->FitColumns(0, HitColumnCount - 2);
+    showHits(count);
+}
+
+void frmFindMessages::showHits(int count)
+{
+    if (count > 0) {
+        // The subject (the last of the list's own columns shown) takes the room left, unless the
+        // columns of the library follow it.
+        m_hits->FitColumns(0, chkAllBackups->isChecked() ? m_hits->ColumnCount() - 1 : HitColumnCount - 2);
         fitColumnsToWidth();
     }
     cmdShow->setEnabled(m_hits->CurrentRow() >= 1);
+    cmdShowInBackup->setEnabled(chkAllBackups->isChecked() && m_hits->CurrentRow() >= 1);
     lblHits->setText(count == 0   ? QStringLiteral("No message matches.")
                      : count == 1 ? QStringLiteral("1 message found.")
                                   : QStringLiteral("%1 messages found.").arg(count));
@@ -151,13 +194,20 @@ void frmFindMessages::find(const MessageCriteria& criteria)
 
 void frmFindMessages::showCurrent()
 {
-    const int row = m_hits->CurrentRow();
-    if (row < 1 || !onChosen)
+    if (m_hits->CurrentRow() < 1)
         return;
-    const auto text = [&](const char* key) {
-        return m_hits->CellProperty(Grid::CellText, row, m_hits->ColumnIndexOfKey(QLatin1String(key))).toString();
-    };
-    onChosen(text("ToAddress"), text("MessageObjectID"));
+    if (chkAllBackups->isChecked()) {
+        if (onChosenInBackup)
+            onChosenInBackup(currentText("LastNumber").toLongLong(), currentText("ToAddress"), currentText("MessageObjectID"));
+    } else if (onChosen) {
+        onChosen(currentText("ToAddress"), currentText("MessageObjectID"));
+    }
+}
+
+QString frmFindMessages::currentText(const char* key) const
+{
+    const int row = m_hits->CurrentRow();
+    return row < 1 ? QString() : m_hits->CellProperty(Grid::CellText, row, m_hits->ColumnIndexOfKey(QLatin1String(key))).toString();
 }
 
 void frmFindMessages::fitColumnsToWidth()
@@ -168,7 +218,7 @@ void frmFindMessages::fitColumnsToWidth()
     int total = 0;
     int shown = 0;
     int beyondMinimum = 0; // what the columns hold past their minimum width, together
-    for (int c = 0; c < HitColumnCount; ++c)
+    for (int c = 0; c < m_hits->ColumnCount(); ++c)
         if (!gridHits->isColumnHidden(c)) {
             total += gridHits->columnWidth(c);
             beyondMinimum += std::max(gridHits->columnWidth(c) - MinColumnWidth, 0);
@@ -178,7 +228,7 @@ void frmFindMessages::fitColumnsToWidth()
     if (total <= room || spare <= 0 || beyondMinimum <= 0)
         return;
     // Each column keeps its minimum and its share of the rest, in proportion to what it had beyond it.
-    for (int c = 0; c < HitColumnCount; ++c)
+    for (int c = 0; c < m_hits->ColumnCount(); ++c)
         if (!gridHits->isColumnHidden(c)) {
             const int beyond = std::max(gridHits->columnWidth(c) - MinColumnWidth, 0);
             gridHits->setColumnWidth(c, MinColumnWidth + int(qint64(beyond) * spare / beyondMinimum));
@@ -187,6 +237,12 @@ void frmFindMessages::fitColumnsToWidth()
 
 void frmFindMessages::startOver(const QDate& newestDay)
 {
+    // Hits across the library stay what they are whichever backup is opened.
+    if (chkAllBackups->isChecked()) {
+        for (DayBox* box : {dateSince, dateUntil})
+            box->setReferenceDay(newestDay);
+        return;
+    }
     for (QLineEdit* box : {txtCaller, txtFrom, txtSubject})
         box->clear();
     for (DayBox* box : {dateSince, dateUntil}) {

@@ -124,11 +124,13 @@ TEST(MainWindow, HasTheDocumentedCaptionControlsAndMenus)
     EXPECT_EQ(window.txtMessageCount->text(), "0");
 
     QStringList menus;
-    QStringList added; // the batch restore's menu, beside the documented ones
+    QStringList added;   // the batch restore's menu, beside the documented ones
+    QStringList library; // the backup library's menu, beside them too
     for (QAction* menu : window.menuBar()->actions()) {
-        if (menu->menu()->objectName() == "mnuBatchRestore") {
+        if (menu->menu()->objectName() == "mnuBatchRestore" || menu->menu()->objectName() == "mnuLibrary") {
+            QStringList& beside = menu->menu()->objectName() == "mnuLibrary" ? library : added;
             for (QAction* item : menu->menu()->actions())
-                added << item->text();
+                beside << item->text();
             continue;
         }
         menus << menu->text();
@@ -138,4 +140,5 @@ TEST(MainWindow, HasTheDocumentedCaptionControlsAndMenus)
     EXPECT_EQ(menus, QStringList({"&File", "&Open Quorvel backup", "-", "&Exit", "&Help", "Help", "-", "&About", "-",
                                   "Chec&k for updated version"}));
     EXPECT_EQ(added, QStringList({"Restore &selected messages\u2026", "Restore &all messages of this owner\u2026"}));
+    EXPECT_EQ(library, QStringList({"&Backups\u2026", "&Compare backups\u2026", "Backups holding this &message\u2026"}));
 }
