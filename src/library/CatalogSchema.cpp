@@ -25,7 +25,7 @@ constexpr int CatalogVersion = 1;
 // across the library reads each message once. Presence: which entry holds which message, keyed by
 // entry for an entry's list and a comparison, and by message for a message's entries. BackupUsers:
 // each entry's owners, in the order of its store.
-const char* const Tables = R"sql(
+const char* const EntryTables = R"sql(
 CREATE TABLE LibraryVersion (Version INTEGER NOT NULL);
 CREATE TABLE Backups (
     BackupId      INTEGER PRIMARY KEY,
@@ -51,35 +51,10 @@ CREATE TABLE BackupUsers (
     SMTPAddressKey TEXT
 );
 CREATE INDEX BackupUsersByBackup ON BackupUsers (BackupId, SMTPAddressKey);
-CREATE TABLE Messages (
-    ToAlias            TEXT,
-    ToAddress          TEXT NOT NULL,
-    ToDisplayName      TEXT,
-    MessageObjectID    TEXT,
-    FromAddress        TEXT,
-    FromDisplayName    TEXT,
-    ArrivalTime        DATETIME,
-    MessageID          TEXT,
-    CallerANI          TEXT,
-    Subject            TEXT,
-    Read               BOOLEAN,
-    PriorityUrgent     BOOLEAN,
-    SensitivityPrivate BOOLEAN,
-    IsSecure           BOOLEAN,
-    ContentHash        INTEGER NOT NULL UNIQUE
-);
-CREATE TABLE MessageOwners (
-    OwnerId  INTEGER PRIMARY KEY,
-    OwnerKey TEXT NOT NULL UNIQUE
-);
-CREATE TABLE MessageSearch (
-    OwnerId       INTEGER NOT NULL,
-    Arrival       INTEGER NOT NULL,
-    MessageRowId  INTEGER NOT NULL,
-    Fields        TEXT NOT NULL,
-    PRIMARY KEY (OwnerId, Arrival, MessageRowId)
-) WITHOUT ROWID;
-CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId);
+)sql";
+
+// After the messages' tables: which entry holds which message.
+const char* const PresenceTable = R"sql(
 CREATE TABLE Presence (
     BackupId     INTEGER NOT NULL,
     MessageRowId INTEGER NOT NULL,
@@ -125,7 +100,11 @@ void prepareCatalog(SqliteDb& db, const QString& path)
 {
     Transaction making(db, Transaction::Kind::Immediate);
     if (!db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'LibraryVersion'")).moveFirst()) {
-        db.exec(QLatin1String(Tables));
+        db.exec(QLatin1String(EntryTables));
+        db.exec(QStringLiteral("CREATE TABLE Messages (\n    %1,\n    ContentHash INTEGER NOT NULL UNIQUE\n)").arg(messageColumnDefinitions()));
+        db.exec(QLatin1String(SearchTableDefinitions));
+        db.exec(QStringLiteral("CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId)"));
+        db.exec(QLatin1String(PresenceTable));
         db.run(QStringLiteral("INSERT INTO LibraryVersion (Version) VALUES (?)"), {CatalogVersion});
         // Its tables read as a store's of this version (store/StoreSchema.h), so the store's readers
         // take an entry's views without bringing anything up to date.

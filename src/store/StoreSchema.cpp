@@ -8,26 +8,12 @@
 
 namespace dw {
 
-namespace {
-
-int storeVersion(SqliteDb& db)
-{
-    RecordSet version = db.query(QStringLiteral("PRAGMA user_version"));
-    return version.moveFirst() ? version.value(0).toInt() : 0;
-}
-
-// Every message's row of MessageSearch (see SearchTables), for filling the table and for the triggers.
-const char* const SearchRows =
-    "SELECT MessageOwners.OwnerId, coalesce(unixepoch(ArrivalTime), 0), Messages.rowid,"
-    " dw_search_fields(CallerANI, FromAddress, FromDisplayName, Subject)"
-    " FROM Messages JOIN MessageOwners ON MessageOwners.OwnerKey = dw_fold_case(Messages.ToAddress)";
-
 // Version 2. Owners by number (MessageOwners), arrival times as seconds: small index entries, so an
 // owner's long list is read quickly. MessageSearch is sorted by owner and arrival, so a search reads
 // its hits in the order it lists them; an owner's messages by row id come from the second index.
 // An arrival time that is not a date counts as 0. Fields: the message's searched text
 // (searchFieldsUtf8, platform/TextFolding.h). The triggers come with version 3.
-const char* const SearchTables = R"sql(
+const char* const SearchTableDefinitions = R"sql(
 CREATE TABLE MessageOwners (
     OwnerId  INTEGER PRIMARY KEY,
     OwnerKey TEXT NOT NULL UNIQUE
@@ -39,6 +25,25 @@ CREATE TABLE MessageSearch (
     Fields        TEXT NOT NULL,
     PRIMARY KEY (OwnerId, Arrival, MessageRowId)
 ) WITHOUT ROWID;
+)sql";
+
+namespace {
+
+int storeVersion(SqliteDb& db)
+{
+    RecordSet version = db.query(QStringLiteral("PRAGMA user_version"));
+    return version.moveFirst() ? version.value(0).toInt() : 0;
+}
+
+// Every message's row of MessageSearch (see SearchTableDefinitions), for filling the table and for the triggers.
+const char* const SearchRows =
+    "SELECT MessageOwners.OwnerId, coalesce(unixepoch(ArrivalTime), 0), Messages.rowid,"
+    " dw_search_fields(CallerANI, FromAddress, FromDisplayName, Subject)"
+    " FROM Messages JOIN MessageOwners ON MessageOwners.OwnerKey = dw_fold_case(Messages.ToAddress)";
+
+// Version 2: the search tables (SearchTableDefinitions) with the owners' index, filled from the rows
+// already there.
+const char* const SearchTables = R"sql(
 %2;
 INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) FROM Messages;
 INSERT INTO MessageSearch %1;
@@ -148,7 +153,7 @@ void prepareMessageStore(SqliteDb& db, const QString& storePath)
     if (version == MessageStoreVersion)
         return;
     if (version < 2)
-        db.exec(QString::fromLatin1(SearchTables).arg(QLatin1String(SearchRows), QLatin1String(SearchByOwnerIndex)));
+        db.exec(QLatin1String(SearchTableDefinitions) + QString::fromLatin1(SearchTables).arg(QLatin1String(SearchRows), QLatin1String(SearchByOwnerIndex)));
     db.exec(QString::fromLatin1(OwnerKeys).arg(QLatin1String(SearchRows)));
     restoreSearchTrigger(db);
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));

@@ -26,6 +26,10 @@ namespace dw {
 
 inline constexpr int MessageStoreVersion = 3;
 
+// The tables MessageOwners and MessageSearch as a store of this version has them (its owners' index
+// and triggers apart).
+extern const char* const SearchTableDefinitions;
+
 // The import fills the search table once for all the rows of a batch rather than row by row (one
 // statement does what the row trigger does for each row): inside a batch's transaction the trigger
 // MessageSearchAdd is set aside, and before the commit it is back, so every committed state of the

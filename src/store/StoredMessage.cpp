@@ -57,4 +57,16 @@ QString messageInsertStatement()
     return QStringLiteral("INSERT INTO Messages (%1) VALUES (%2)").arg(names.join(QLatin1String(", ")), places.join(QLatin1String(", ")));
 }
 
+QString messageColumnDefinitions()
+{
+    QStringList columns;
+    for (const StoredColumn& column : StoredColumns) {
+        const char* type = column.kind == ColumnKind::Text ? "TEXT" : column.kind == ColumnKind::Time ? "DATETIME" : "BOOLEAN";
+        const bool required = &column == storedColumn("ToAddress");
+        columns << QStringLiteral("%1 %2%3").arg(QLatin1String(column.name), QLatin1String(type),
+                                                 required ? QStringLiteral(" NOT NULL") : QString());
+    }
+    return columns.join(QLatin1String(",\n    "));
+}
+
 } // namespace dw

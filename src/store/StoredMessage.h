@@ -91,5 +91,8 @@ QString messageInsertStatement();
 // Every column by name, in the table's order, each after `table` and a dot when one is given: what a
 // statement that reads whole rows selects (never "*", which would also take a view's row id column).
 QString messageColumnList(const QString& table = {});
+// Every column with its type, in the table's order, as the CREATE TABLE of Messages names them (the
+// owner's address required): for another table that keeps the same rows.
+QString messageColumnDefinitions();
 
 } // namespace dw
