@@ -107,8 +107,9 @@ TEST(GridModel, ASortIsStableAndTakesDatesAsDates)
         {"c", QDateTime(QDate(2026, 2, 1), QTime(8, 0))},
         {"d", QDateTime(QDate(2025, 12, 31), QTime(23, 59))},
     };
-    for (const auto& [text, date] : rows) {
-        model.appendRow(text);
+    for (const auto& row : rows) {
+        model.appendRow(row.first);
+        const QVariant date = row.second;
         model.writeCell(model.rows() - 1, 1, [&](GridCell& c) {
             c.text = date.toString();
             c.sortValue = date;
