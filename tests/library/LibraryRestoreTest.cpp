@@ -17,14 +17,10 @@ TEST(LibraryRestore, AGoneMessageIsRestoredFromTheOlderBackupThatHoldsIt)
 {
     application();
     TestContext t;
-    t.processes.runForReal = true;
-    QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), t.ctx.folders().wavcatProgram());
     LibrarySeries series(t);
     series.importAll();
     SqliteDirectory directory(t.dir.filePath(QStringLiteral("directory.db")));
-    directory.add({QStringLiteral("jdoe"), QStringLiteral("Jane Doe"), QStringLiteral("sub-1"),
-                   QStringLiteral("jdoe@convox.example")});
-    t.ctx.openDirectoryConnection = [&directory](const QString&) { return directory.connect(); };
+    prepareRealRestore(t, directory);
     SmtpTestServer server;
     ASSERT_TRUE(server.isRunning());
     qputenv("DREDGEWELL_PASSWORD", "secret");

@@ -7,15 +7,28 @@
 
 #include "AppTool.h"
 #include "CliRun.h"
+#include "SqliteDirectory.h"
 #include "TestContext.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace dw::test {
+
+// Restores go for real: wavcat joins the parts, and the directory (a SQLite file over ODBC) knows one
+// subscriber, Jane Doe (jdoe).
+inline void prepareRealRestore(TestContext& t, SqliteDirectory& directory)
+{
+    t.processes.runForReal = true;
+    QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), t.ctx.folders().wavcatProgram());
+    directory.add({QStringLiteral("jdoe"), QStringLiteral("Jane Doe"), QStringLiteral("sub-1"),
+                   QStringLiteral("jdoe@convox.example")});
+    t.ctx.openDirectoryConnection = [&directory](const QString&) { return directory.connect(); };
+}
 
 struct LibrarySeries {
     explicit LibrarySeries(TestContext& t) : t(t) {}

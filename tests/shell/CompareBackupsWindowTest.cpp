@@ -151,12 +151,8 @@ TEST_F(CompareBackupsWindowTest, ExportTakesTheChosenMessagesOfOneSideFromTheBac
 
 TEST_F(CompareBackupsWindowTest, ChosenGoneMessagesAreRestoredFromTheOlderBackupThroughTheBatchRestore)
 {
-    t.processes.runForReal = true;
-    QFile::copy(QStringLiteral(DW_APP_DIR "/wavcat"), t.ctx.folders().wavcatProgram());
     SqliteDirectory directory(t.dir.filePath(QStringLiteral("directory.db")));
-    directory.add({QStringLiteral("jdoe"), QStringLiteral("Jane Doe"), QStringLiteral("sub-1"),
-                   QStringLiteral("jdoe@convox.example")});
-    t.ctx.openDirectoryConnection = [&directory](const QString&) { return directory.connect(); };
+    prepareRealRestore(t, directory);
     SmtpTestServer server;
     ASSERT_TRUE(server.isRunning());
     // Logged in already: the batch goes on to the target.
