@@ -6,6 +6,7 @@
 #include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace dw {
@@ -37,9 +38,11 @@ void BackupLibrary::compare(qint64 older, qint64 newer, const ComparisonFilter& 
                             const std::function<void(const SqliteStatement&)>& row)
 {
     Transaction reading(m_db);
-    // Both entries' versions come in key order: one walk through the two lists sets them apart.
-    SqliteStatement olderKeys = m_db.prepare(QStringLiteral("SELECT MessageRowId FROM Presence WHERE BackupId = ? ORDER BY MessageRowId"));
-    SqliteStatement newerKeys = m_db.prepare(QStringLiteral("SELECT MessageRowId FROM Presence WHERE BackupId = ? ORDER BY MessageRowId"));
+    // Both entries' versions come in key order (a version has one run at most that holds an entry): one
+    // walk through the two lists sets them apart.
+    const QString heldBy = QStringLiteral("SELECT MessageRowId FROM Presence WHERE FirstBackup <= ?1 AND LastBackup >= ?1 ORDER BY MessageRowId");
+    SqliteStatement olderKeys = m_db.prepare(heldBy);
+    SqliteStatement newerKeys = m_db.prepare(heldBy);
     std::vector<qint64> gone, added;
     bool inOlder = olderKeys.first({older});
     bool inNewer = newerKeys.first({newer});
@@ -67,33 +70,54 @@ void BackupLibrary::compare(qint64 older, qint64 newer, const ComparisonFilter& 
 void BackupLibrary::findAcross(const MessageCriteria& criteria, const std::function<void(const SqliteStatement&)>& row)
 {
     Transaction reading(m_db);
-    // The entries numbered by backup date once, so that each hit's first and last are a minimum and a
-    // maximum over the entries that hold it.
-    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.Ranks;"
-                             "CREATE TEMP TABLE Ranks (Rank INTEGER PRIMARY KEY, BackupId INTEGER NOT NULL UNIQUE);"
-                             "INSERT INTO temp.Ranks (BackupId) SELECT BackupId FROM Backups AS b ORDER BY %1, BackupId")
-                  .arg(BackupDate));
+    // Each entry's place by backup date, so that a hit's first and last are the least and the greatest
+    // place over the numbers of its runs.
+    std::vector<int> rank;
+    int ranked = 0;
+    m_db.eachRow(QStringLiteral("SELECT BackupId FROM Backups AS b ORDER BY %1, BackupId").arg(BackupDate), {},
+                 [&](const SqliteStatement& entry) {
+                     const auto number = size_t(entry.integer(0));
+                     if (number >= rank.size())
+                         rank.resize(number + 1, -1);
+                     rank[number] = ranked++;
+                 });
+    std::vector<qint64> byRank(size_t(ranked), 0);
+    for (size_t number = 0; number < rank.size(); ++number)
+        if (rank[number] >= 0)
+            byRank[size_t(rank[number])] = qint64(number);
+
+    SqliteStatement runs = m_db.prepare(QStringLiteral("SELECT FirstBackup, LastBackup FROM Presence WHERE MessageRowId = ?"));
     SqliteStatement message = m_db.prepare(
-        QStringLiteral("SELECT m.ToAddress AS Owner, %1, s.Backups, f.Path AS First, l.Path AS Last, f.BackupId AS FirstNumber,"
-                       " l.BackupId AS LastNumber FROM (SELECT count(*) AS Backups, min(r.Rank) AS FirstRank, max(r.Rank) AS LastRank"
-                       " FROM Presence AS p JOIN temp.Ranks AS r ON r.BackupId = p.BackupId WHERE p.MessageRowId = ?1) AS s"
-                       " JOIN Messages AS m ON m.rowid = ?1"
-                       " JOIN temp.Ranks AS rf ON rf.Rank = s.FirstRank JOIN Backups AS f ON f.BackupId = rf.BackupId"
-                       " JOIN temp.Ranks AS rl ON rl.Rank = s.LastRank JOIN Backups AS l ON l.BackupId = rl.BackupId")
+        QStringLiteral("SELECT m.ToAddress AS Owner, %1, ?2 AS Backups, f.Path AS First, l.Path AS Last, f.BackupId AS FirstNumber,"
+                       " l.BackupId AS LastNumber FROM Messages AS m, Backups AS f, Backups AS l"
+                       " WHERE m.rowid = ?1 AND f.BackupId = ?3 AND l.BackupId = ?4")
             .arg(messageColumnList(QStringLiteral("m"))));
     // The catalog's search table holds each version once, whatever number of entries holds it.
-    for (const qint64 id : searchMessageIds(m_db, criteria))
-        if (message.first({id})) {
+    for (const qint64 id : searchMessageIds(m_db, criteria)) {
+        qint64 holding = 0;
+        int first = ranked;
+        int last = -1;
+        for (bool more = runs.first({id}); more; more = runs.next())
+            for (qint64 number = runs.integer(0); number <= runs.integer(1); ++number) {
+                const int place = number < qint64(rank.size()) ? rank[size_t(number)] : -1;
+                if (place < 0)
+                    continue;
+                ++holding;
+                first = std::min(first, place);
+                last = std::max(last, place);
+            }
+        if (holding > 0 && message.first({id, holding, byRank[size_t(first)], byRank[size_t(last)]})) {
             row(message);
             message.reset();
         }
+    }
     reading.commit();
 }
 
 std::vector<BackupEntry> BackupLibrary::history(const QString& objectId)
 {
-    return entriesWhere(QStringLiteral("WHERE BackupId IN (SELECT p.BackupId FROM Presence AS p JOIN Messages AS m"
-                                       " ON m.rowid = p.MessageRowId WHERE m.MessageObjectID = ?)"),
+    return entriesWhere(QStringLiteral("WHERE BackupId IN (SELECT b.BackupId FROM Messages AS m JOIN Presence AS p ON p.MessageRowId = m.rowid"
+                                       " JOIN Backups AS b ON b.BackupId BETWEEN p.FirstBackup AND p.LastBackup WHERE m.MessageObjectID = ?)"),
                         {objectId});
 }
 

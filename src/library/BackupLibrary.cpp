@@ -6,15 +6,12 @@
 #include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <sqlite3.h>
 
-#include <cstring>
 
 namespace dw {
 
@@ -52,23 +49,52 @@ BackupEntry entryAt(const RecordSet& rows)
     return entry;
 }
 
-// The identity of a message's version: a hash of every column as stored (type and value).
-qint64 contentHash(const SqliteStatement& row, int first, int count)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (int i = first; i < first + count; ++i) {
-        const char type = char('0' + int(row.stored(i)));
-        hash.addData(QByteArrayView(&type, 1));
-        const QByteArray value = row.stored(i) == SqliteStatement::Stored::Text ? row.utf8(i).toByteArray()
-                                                                                : row.storedValue(i).toString().toUtf8();
-        const qint64 length = value.size();
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
-        hash.addData(value);
-    }
-    qint64 key = 0;
-    std::memcpy(&key, hash.result().constData(), sizeof key);
-    return key;
-}
+// Takes the messages of the attached store `taken` in as held by entry %1 (inside the caller's
+// transaction): each version the catalog lacks with its search row, then the entry's number into the
+// runs of every version it holds. A run ending just before the number or starting just after it grows
+// to take it in (both: they become one), any other version gets a run of its own.
+const char* const TakeMessages = R"sql(
+DROP TABLE IF EXISTS temp.Taken;
+DROP TABLE IF EXISTS temp.Held;
+CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL);
+INSERT INTO temp.Taken SELECT rowid, dw_content_hash(%2) FROM taken.Messages;
+CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY, New BOOLEAN NOT NULL);
+INSERT OR IGNORE INTO main.Messages (%2, ContentHash)
+    SELECT %3, t.ContentHash FROM taken.Messages AS m JOIN temp.Taken AS t ON t.StoreRowId = m.rowid ORDER BY m.rowid;
+INSERT OR IGNORE INTO temp.Held SELECT c.rowid, c.rowid > %4 FROM temp.Taken AS t JOIN main.Messages AS c ON c.ContentHash = t.ContentHash;
+INSERT OR IGNORE INTO main.MessageOwners (OwnerKey) SELECT OwnerKey FROM taken.MessageOwners;
+INSERT OR IGNORE INTO main.MessageSearch (OwnerId, Arrival, MessageRowId, Fields)
+    SELECT o.OwnerId, s.Arrival, c.rowid, s.Fields FROM taken.MessageSearch AS s
+    JOIN taken.MessageOwners AS so ON so.OwnerId = s.OwnerId JOIN main.MessageOwners AS o ON o.OwnerKey = so.OwnerKey
+    JOIN temp.Taken AS t ON t.StoreRowId = s.MessageRowId JOIN main.Messages AS c ON c.ContentHash = t.ContentHash
+    JOIN temp.Held AS h ON h.MessageRowId = c.rowid AND h.New ORDER BY 1, 2, 3;
+UPDATE main.Presence SET LastBackup = (SELECT r.LastBackup FROM main.Presence AS r
+        WHERE r.MessageRowId = Presence.MessageRowId AND r.FirstBackup = %1 + 1)
+    WHERE LastBackup = %1 - 1 AND MessageRowId IN (SELECT MessageRowId FROM temp.Held)
+      AND EXISTS (SELECT 1 FROM main.Presence AS r WHERE r.MessageRowId = Presence.MessageRowId AND r.FirstBackup = %1 + 1);
+DELETE FROM main.Presence WHERE FirstBackup = %1 + 1 AND MessageRowId IN (SELECT MessageRowId FROM temp.Held)
+    AND EXISTS (SELECT 1 FROM main.Presence AS l WHERE l.MessageRowId = Presence.MessageRowId AND l.FirstBackup < %1 AND l.LastBackup > %1);
+UPDATE main.Presence SET LastBackup = %1 WHERE LastBackup = %1 - 1 AND MessageRowId IN (SELECT MessageRowId FROM temp.Held);
+UPDATE main.Presence SET FirstBackup = %1 WHERE FirstBackup = %1 + 1 AND MessageRowId IN (SELECT MessageRowId FROM temp.Held);
+INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup) SELECT MessageRowId, %1, %1 FROM temp.Held AS h
+    WHERE NOT EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = h.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1);
+DROP TABLE temp.Taken;
+DROP TABLE temp.Held;
+)sql";
+
+// Takes entry %1 out of the runs (inside the caller's transaction): a run around it is split in two,
+// one beginning or ending at it shrinks, one of it alone goes. temp.Removed: the versions no entry
+// holds any longer.
+const char* const RemoveEntry = R"sql(
+DROP TABLE IF EXISTS temp.Removed;
+CREATE TEMP TABLE Removed AS SELECT MessageRowId FROM main.Presence WHERE FirstBackup <= %1 AND LastBackup >= %1;
+INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup)
+    SELECT MessageRowId, %1 + 1, LastBackup FROM main.Presence WHERE FirstBackup < %1 AND LastBackup > %1;
+UPDATE main.Presence SET LastBackup = %1 - 1 WHERE FirstBackup < %1 AND LastBackup >= %1;
+UPDATE main.Presence SET FirstBackup = %1 + 1 WHERE FirstBackup = %1 AND LastBackup > %1;
+DELETE FROM main.Presence WHERE FirstBackup = %1 AND LastBackup = %1;
+DELETE FROM temp.Removed WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = Removed.MessageRowId);
+)sql";
 
 } // namespace
 
@@ -157,47 +183,11 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
                             " SELECT ?, Alias, DisplayName, SMTPAddress, SMTPAddressKey FROM taken.Users ORDER BY rowid"),
              {number});
 
-    // Each message of the store: a version the catalog holds already, or a new one with its search row.
-    SqliteStatement messages = m_db.prepare(
-        QStringLiteral("SELECT %1, o.OwnerKey, s.Arrival, s.Fields FROM taken.MessageSearch AS s"
-                       " JOIN taken.MessageOwners AS o ON o.OwnerId = s.OwnerId JOIN taken.Messages AS m ON m.rowid = s.MessageRowId")
-            .arg(messageColumnList(QStringLiteral("m"))));
-    SqliteStatement known = m_db.prepare(QStringLiteral("SELECT rowid FROM main.Messages WHERE ContentHash = ?"));
-    SqliteStatement addMessage = m_db.prepare(QStringLiteral("INSERT INTO main.Messages (%1, ContentHash) VALUES "
-                                                             "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                                  .arg(messageColumnList()));
-    SqliteStatement addOwner = m_db.prepare(QStringLiteral("INSERT OR IGNORE INTO main.MessageOwners (OwnerKey) VALUES (?)"));
-    SqliteStatement ownerId = m_db.prepare(QStringLiteral("SELECT OwnerId FROM main.MessageOwners WHERE OwnerKey = ?"));
-    SqliteStatement addSearch = m_db.prepare(
-        QStringLiteral("INSERT OR IGNORE INTO main.MessageSearch (OwnerId, Arrival, MessageRowId, Fields) VALUES (?, ?, ?, ?)"));
-    SqliteStatement present = m_db.prepare(QStringLiteral("INSERT OR IGNORE INTO Presence (BackupId, MessageRowId) VALUES (?, ?)"));
-    QHash<QString, qint64> owners;
-    constexpr int Columns = 14;
-    for (bool more = messages.first({}); more; more = messages.next()) {
-        const qint64 hash = contentHash(messages, 0, Columns);
-        qint64 rowId = 0;
-        if (known.first({hash})) {
-            rowId = known.integer(0);
-            known.reset();
-        } else {
-            QVariantList values;
-            for (int i = 0; i < Columns; ++i)
-                values.append(messages.storedValue(i));
-            values.append(hash);
-            addMessage.run(values);
-            rowId = sqlite3_last_insert_rowid(m_db.handle());
-            const QString ownerKey = messages.column(Columns).toString();
-            auto owner = owners.find(ownerKey);
-            if (owner == owners.end()) {
-                addOwner.run({ownerKey});
-                ownerId.first({ownerKey});
-                owner = owners.insert(ownerKey, ownerId.integer(0));
-                ownerId.reset();
-            }
-            addSearch.run({*owner, messages.storedValue(Columns + 1), rowId, messages.storedValue(Columns + 2)});
-        }
-        present.run({number, rowId});
-    }
+    const qint64 lastVersion = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
+    m_db.exec(QString::fromLatin1(TakeMessages)
+                  .arg(number)
+                  .arg(messageColumnList(), messageColumnList(QStringLiteral("m")))
+                  .arg(lastVersion));
     taking.commit();
     return number;
 }
@@ -211,10 +201,7 @@ void BackupLibrary::remove(qint64 number)
 
 void BackupLibrary::removeRows(qint64 number)
 {
-    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.Removed"));
-    m_db.run(QStringLiteral("CREATE TEMP TABLE Removed AS SELECT MessageRowId FROM Presence WHERE BackupId = %1").arg(number));
-    m_db.run(QStringLiteral("DELETE FROM Presence WHERE BackupId = ?"), {number});
-    m_db.run(QStringLiteral("DELETE FROM temp.Removed WHERE EXISTS (SELECT 1 FROM Presence AS p WHERE p.MessageRowId = Removed.MessageRowId)"));
+    m_db.exec(QString::fromLatin1(RemoveEntry).arg(number));
     m_db.run(QStringLiteral(
         "DELETE FROM main.MessageSearch WHERE (OwnerId, MessageRowId) IN (SELECT o.OwnerId, m.rowid FROM temp.Removed AS r"
         " JOIN main.Messages AS m ON m.rowid = r.MessageRowId JOIN main.MessageOwners AS o ON o.OwnerKey = dw_fold_case(m.ToAddress))"));

@@ -6,25 +6,27 @@
 #include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace dw {
 
 namespace {
 
-constexpr int CatalogVersion = 1;
+// 1: Presence held a row for each entry and message; 2: a row for each run of consecutive entry numbers.
+constexpr int CatalogVersion = 2;
 
 // Backups: one row per entry (BackupLibrary.h). Messages: every version of a message once, with the
-// columns of a store's Messages and the hash of them (ContentHash) that tells versions apart.
-// MessageOwners and MessageSearch: as in a store, over every message of the catalog, so a search
-// across the library reads each message once. Presence: which entry holds which message, keyed by
-// entry for an entry's list and a comparison, and by message for a message's entries. BackupUsers:
-// each entry's owners, in the order of its store.
+// columns of a store's Messages and the hash of them (ContentHash, dw_content_hash) that tells
+// versions apart. MessageOwners and MessageSearch: as in a store, over every message of the catalog,
+// so a search across the library reads each message once. Presence: which entries hold which
+// message (see PresenceTable). BackupUsers: each entry's owners, in the order of its store.
 const char* const EntryTables = R"sql(
 CREATE TABLE LibraryVersion (Version INTEGER NOT NULL);
 CREATE TABLE Backups (
@@ -53,14 +55,36 @@ CREATE TABLE BackupUsers (
 CREATE INDEX BackupUsersByBackup ON BackupUsers (BackupId, SMTPAddressKey);
 )sql";
 
-// After the messages' tables: which entry holds which message.
+// After the messages' tables: which entries hold which message, as runs of consecutive entry numbers
+// (FirstBackup to LastBackup, each number in it an entry that holds the message). Nightly backups
+// taken in one after the other hold most messages in one run each, so the table grows with the
+// messages kept, not with messages times entries. The runs of one message never overlap or touch.
 const char* const PresenceTable = R"sql(
 CREATE TABLE Presence (
-    BackupId     INTEGER NOT NULL,
     MessageRowId INTEGER NOT NULL,
-    PRIMARY KEY (BackupId, MessageRowId)
+    FirstBackup  INTEGER NOT NULL,
+    LastBackup   INTEGER NOT NULL,
+    PRIMARY KEY (MessageRowId, FirstBackup)
 ) WITHOUT ROWID;
-CREATE INDEX PresenceByMessage ON Presence (MessageRowId, BackupId);
+)sql";
+
+// Version 1 to 2: the rows of each entry and message become runs (a run is where the entry number
+// minus the message's count of entries so far stays the same).
+const char* const PresenceAsRuns = R"sql(
+CREATE TABLE PresenceRuns (
+    MessageRowId INTEGER NOT NULL,
+    FirstBackup  INTEGER NOT NULL,
+    LastBackup   INTEGER NOT NULL,
+    PRIMARY KEY (MessageRowId, FirstBackup)
+) WITHOUT ROWID;
+INSERT INTO PresenceRuns SELECT MessageRowId, min(BackupId), max(BackupId) FROM (
+    SELECT MessageRowId, BackupId, BackupId - row_number() OVER (PARTITION BY MessageRowId ORDER BY BackupId) AS Run
+    FROM Presence) GROUP BY MessageRowId, Run;
+DROP TABLE Presence;
+ALTER TABLE PresenceRuns RENAME TO Presence;
+UPDATE Messages SET ContentHash = -rowid;
+UPDATE Messages SET ContentHash = dw_content_hash(%1);
+UPDATE LibraryVersion SET Version = 2;
 )sql";
 
 // One entry as a store (%1: its number): the tables the store's readers read, as TEMP views that
@@ -69,9 +93,9 @@ CREATE INDEX PresenceByMessage ON Presence (MessageRowId, BackupId);
 // by reading the backup.
 const char* const EntryViews = R"sql(
 CREATE TEMP VIEW Messages AS SELECT %2, m.rowid AS rowid FROM main.Presence AS p
-    JOIN main.Messages AS m ON m.rowid = p.MessageRowId WHERE p.BackupId = %1;
+    JOIN main.Messages AS m ON m.rowid = p.MessageRowId WHERE p.FirstBackup <= %1 AND p.LastBackup >= %1;
 CREATE TEMP VIEW MessageSearch AS SELECT s.OwnerId, s.Arrival, s.MessageRowId, s.Fields FROM main.MessageSearch AS s
-    WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.BackupId = %1 AND p.MessageRowId = s.MessageRowId);
+    WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = s.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1);
 CREATE TEMP VIEW Users AS SELECT Alias, DisplayName, SMTPAddress, SMTPAddressKey FROM main.BackupUsers
     WHERE BackupId = %1 ORDER BY rowid;
 CREATE TEMP VIEW ImportCompleted AS SELECT Messages AS TotalMessages, RecordsRead FROM main.Backups
@@ -81,6 +105,38 @@ CREATE TEMP VIEW BackupArchiveMembers AS SELECT 0 AS HeaderOffset, '' AS Name, 0
 )sql";
 
 constexpr const char* EntryParameter = "dw_backup";
+
+// dw_content_hash(value, ...): the identity of a message's version, the first 64 bits of a SHA-1 over
+// each value's type, length and bytes as stored (integers and reals as their 8 bytes).
+void contentHash(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    thread_local QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.reset();
+    for (int i = 0; i < count; ++i) {
+        const char type = char(sqlite3_value_type(values[i]));
+        hash.addData(QByteArrayView(&type, 1));
+        qint64 number = 0;
+        const char* bytes = reinterpret_cast<const char*>(&number);
+        qint64 length = sizeof number;
+        if (type == SQLITE_INTEGER) {
+            number = sqlite3_value_int64(values[i]);
+        } else if (type == SQLITE_FLOAT) {
+            const double real = sqlite3_value_double(values[i]);
+            std::memcpy(&number, &real, sizeof number);
+        } else if (type == SQLITE_NULL) {
+            length = 0;
+        } else {
+            bytes = static_cast<const char*>(type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(values[i]))
+                                                                   : sqlite3_value_blob(values[i]));
+            length = sqlite3_value_bytes(values[i]);
+        }
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+        hash.addData(QByteArrayView(bytes, length));
+    }
+    qint64 key = 0;
+    std::memcpy(&key, hash.resultView().constData(), sizeof key);
+    sqlite3_result_int64(context, key);
+}
 
 // Run on every new connection: one opened through an entry's address gets the entry's views.
 int showEntry(sqlite3* db, char** error, const struct sqlite3_api_routines*)
@@ -98,6 +154,8 @@ int showEntry(sqlite3* db, char** error, const struct sqlite3_api_routines*)
 
 void prepareCatalog(SqliteDb& db, const QString& path)
 {
+    sqlite3_create_function_v2(db.handle(), "dw_content_hash", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &contentHash,
+                               nullptr, nullptr, nullptr);
     Transaction making(db, Transaction::Kind::Immediate);
     if (!db.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'LibraryVersion'")).moveFirst()) {
         db.exec(QLatin1String(EntryTables));
@@ -109,7 +167,9 @@ void prepareCatalog(SqliteDb& db, const QString& path)
         // Its tables read as a store's of this version (store/StoreSchema.h), so the store's readers
         // take an entry's views without bringing anything up to date.
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(MessageStoreVersion));
-    } else if (db.query(QStringLiteral("SELECT Version FROM LibraryVersion")).value(0).toInt() != CatalogVersion) {
+    } else if (const int version = db.query(QStringLiteral("SELECT Version FROM LibraryVersion")).value(0).toInt(); version == 1) {
+        db.exec(QString::fromLatin1(PresenceAsRuns).arg(messageColumnList()));
+    } else if (version != CatalogVersion) {
         throw Failure(ErrInvalidCall, QStringLiteral("The backup library %1 was made by another version of Dredgewell").arg(path));
     }
     making.commit();

@@ -7,8 +7,9 @@ namespace dw {
 
 class SqliteDb;
 
-// Makes the catalog's tables in an empty database, or checks that an existing one is of this version.
-// Throws Failure when it is of another one or cannot be written.
+// Makes the catalog's tables in an empty database, or brings an existing one up to this version, and
+// gives the connection the catalog's function dw_content_hash (a version's identity). Throws Failure
+// when the catalog is of a newer version or cannot be written.
 void prepareCatalog(SqliteDb& db, const QString& path);
 
 // The address of one entry of the catalog at catalogPath as a message store: an SQLite URI whose

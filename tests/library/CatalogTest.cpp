@@ -1,0 +1,101 @@
+// The catalog under the library: which entries hold which message as each entry is taken in again,
+// removed and added, and a catalog of the earlier layout brought up to date.
+#include "LibrarySeries.h"
+
+#include "library/BackupLibrary.h"
+#include "platform/ErrorReport.h"
+
+#include <map>
+
+namespace dw::test {
+namespace {
+
+using EntryIds = std::map<qint64, QSet<QString>>;
+
+class CatalogTest : public ::testing::Test {
+protected:
+    QApplication& app = application();
+    TestContext t;
+    LibrarySeries series{t};
+
+    CliRun cli(const QStringList& arguments) { return runCli(t.ctx, arguments); }
+    QString catalog() const { return BackupLibrary::catalogPath(t.ctx.folders()); }
+    int count(const QString& table) const { return SqliteDb(catalog()).query("SELECT count(*) FROM " + table).value(0).toInt(); }
+
+    // What each listed entry reads as a store of its own.
+    EntryIds entryIds()
+    {
+        EntryIds found;
+        BackupLibrary library(catalog());
+        for (const BackupEntry& entry : library.entries()) {
+            SqliteDb store(library.storeOf(entry.number));
+            RecordSet rows = store.query(QStringLiteral("SELECT MessageObjectID FROM Messages"));
+            QSet<QString>& ids = found[entry.number];
+            for (bool any = rows.moveFirst(); any && !rows.eof(); rows.moveNext())
+                ids.insert(rows.value(0).toString());
+        }
+        return found;
+    }
+};
+
+TEST_F(CatalogTest, EachEntryReadsExactlyItsBackupAsEntriesAreTakenInAgainRemovedAndAdded)
+{
+    series.importAll();
+    const QSet<QString>* ids = series.ids.constData();
+    EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {2, ids[1]}, {3, ids[2]}}));
+    const int runs = count("Presence");
+
+    // The middle night replaced by other messages, then put back: the first and third keep theirs,
+    // and the runs of the messages all three hold are one again.
+    series.write(1, 2);
+    ASSERT_EQ(cli({"use", "2"}).status, 0);
+    const QSet<QString> other = series.storedIds();
+    EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {2, other}, {3, ids[2]}}));
+    series.write(1);
+    ASSERT_EQ(cli({"use", "2"}).status, 0);
+    EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {2, ids[1]}, {3, ids[2]}}));
+    EXPECT_EQ(count("Presence"), runs);
+    EXPECT_EQ(count("Messages"), (ids[0] + ids[1] + ids[2]).size());
+
+    BackupLibrary(catalog()).remove(2);
+    EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {3, ids[2]}}));
+    EXPECT_EQ(count("Messages"), (ids[0] + ids[2]).size());
+    ASSERT_EQ(cli({"import", series.paths[1]}).status, 0);
+    EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {3, ids[2]}, {4, ids[1]}}));
+}
+
+TEST_F(CatalogTest, ACatalogOfTheEarlierLayoutIsBroughtUpToDateAndANewerOneRefused)
+{
+    series.importAll();
+    const EntryIds before = entryIds();
+    const QString across = cli({"find", "--all-backups"}).out;
+    {
+        // The earlier layout: a row for each entry and message, and hashes of another kind.
+        SqliteDb db(catalog());
+        db.exec("CREATE TABLE Rows (BackupId INTEGER NOT NULL, MessageRowId INTEGER NOT NULL,"
+                " PRIMARY KEY (BackupId, MessageRowId)) WITHOUT ROWID;"
+                "INSERT INTO Rows SELECT b.BackupId, p.MessageRowId FROM Presence AS p"
+                " JOIN Backups AS b ON b.BackupId BETWEEN p.FirstBackup AND p.LastBackup;"
+                "DROP TABLE Presence; ALTER TABLE Rows RENAME TO Presence;"
+                "CREATE INDEX PresenceByMessage ON Presence (MessageRowId, BackupId);"
+                "UPDATE Messages SET ContentHash = rowid * 7919; UPDATE LibraryVersion SET Version = 1");
+    }
+    EXPECT_EQ(entryIds(), before);
+    EXPECT_EQ(cli({"find", "--all-backups"}).out, across);
+    // The hashes are made anew: taking the third night in again adds no version.
+    const int versions = count("Messages");
+    ASSERT_EQ(cli({"import", series.paths[2]}).status, 0);
+    EXPECT_EQ(count("Messages"), versions);
+    EXPECT_EQ(entryIds(), before);
+
+    SqliteDb(catalog()).exec("UPDATE LibraryVersion SET Version = 3");
+    try {
+        BackupLibrary library(catalog());
+        FAIL() << "a catalog of a newer version was opened";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.description().contains("made by another version of Dredgewell")) << failure.description().toStdString();
+    }
+}
+
+} // namespace
+} // namespace dw::test
