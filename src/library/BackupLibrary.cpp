@@ -49,25 +49,57 @@ BackupEntry entryAt(const RecordSet& rows)
     return entry;
 }
 
-// Takes the messages of the attached store `taken` in as held by entry %1 (inside the caller's
-// transaction): each version the catalog lacks with its search row, then the entry's number into the
-// runs of every version it holds. A run ending just before the number or starting just after it grows
-// to take it in (both: they become one), any other version gets a run of its own.
-const char* const TakeMessages = R"sql(
+// The versions of the attached store `taken` (inside the caller's transaction): each one the catalog
+// lacks is added. temp.Taken: each store row's version; temp.Held: the versions the store holds.
+const char* const TakeVersions = R"sql(
 DROP TABLE IF EXISTS temp.Taken;
 DROP TABLE IF EXISTS temp.Held;
-CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL);
-INSERT INTO temp.Taken SELECT rowid, dw_content_hash(%2) FROM taken.Messages;
-CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY, New BOOLEAN NOT NULL);
-INSERT OR IGNORE INTO main.Messages (%2, ContentHash)
-    SELECT %3, t.ContentHash FROM taken.Messages AS m JOIN temp.Taken AS t ON t.StoreRowId = m.rowid ORDER BY m.rowid;
-INSERT OR IGNORE INTO temp.Held SELECT c.rowid, c.rowid > %4 FROM temp.Taken AS t JOIN main.Messages AS c ON c.ContentHash = t.ContentHash;
+CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL, MessageRowId INTEGER);
+INSERT INTO temp.Taken (StoreRowId, ContentHash) SELECT rowid, dw_content_hash(%1) FROM taken.Messages;
+UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash);
+INSERT OR IGNORE INTO main.Messages (%1, ContentHash) SELECT %2, t.ContentHash
+    FROM temp.Taken AS t JOIN taken.Messages AS m ON m.rowid = t.StoreRowId WHERE t.MessageRowId IS NULL ORDER BY t.StoreRowId;
+UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
+    WHERE MessageRowId IS NULL;
+CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY);
+INSERT OR IGNORE INTO temp.Held SELECT MessageRowId FROM temp.Taken ORDER BY MessageRowId;
+)sql";
+
+// The search rows of the versions added after row id %1, from the store's own (inside the caller's
+// transaction).
+const char* const TakeSearchRows = R"sql(
 INSERT OR IGNORE INTO main.MessageOwners (OwnerKey) SELECT OwnerKey FROM taken.MessageOwners;
 INSERT OR IGNORE INTO main.MessageSearch (OwnerId, Arrival, MessageRowId, Fields)
-    SELECT o.OwnerId, s.Arrival, c.rowid, s.Fields FROM taken.MessageSearch AS s
+    SELECT o.OwnerId, s.Arrival, t.MessageRowId, s.Fields FROM taken.MessageSearch AS s
+    JOIN temp.Taken AS t ON t.StoreRowId = s.MessageRowId AND t.MessageRowId > %1
     JOIN taken.MessageOwners AS so ON so.OwnerId = s.OwnerId JOIN main.MessageOwners AS o ON o.OwnerKey = so.OwnerKey
-    JOIN temp.Taken AS t ON t.StoreRowId = s.MessageRowId JOIN main.Messages AS c ON c.ContentHash = t.ContentHash
-    JOIN temp.Held AS h ON h.MessageRowId = c.rowid AND h.New ORDER BY 1, 2, 3;
+    ORDER BY 1, 2, 3;
+)sql";
+
+// Entry %1 taken out of the runs of the versions it holds (%2: of those that meet a further condition),
+// inside the caller's transaction: a run around it is split in two, one beginning or ending at it
+// shrinks, one of it alone goes. Then the versions no entry holds any longer go, with their search rows.
+const char* const LeaveEntry = R"sql(
+DROP TABLE IF EXISTS temp.Removed;
+CREATE TEMP TABLE Removed AS SELECT MessageRowId FROM main.Presence WHERE FirstBackup <= %1 AND LastBackup >= %1 %2;
+INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup)
+    SELECT MessageRowId, %1 + 1, LastBackup FROM main.Presence WHERE FirstBackup < %1 AND LastBackup > %1 %2;
+UPDATE main.Presence SET LastBackup = %1 - 1 WHERE FirstBackup < %1 AND LastBackup >= %1 %2;
+UPDATE main.Presence SET FirstBackup = %1 + 1 WHERE FirstBackup = %1 AND LastBackup > %1 %2;
+DELETE FROM main.Presence WHERE FirstBackup = %1 AND LastBackup = %1 %2;
+DELETE FROM temp.Removed WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = Removed.MessageRowId);
+DELETE FROM main.MessageSearch WHERE (OwnerId, MessageRowId) IN (SELECT o.OwnerId, m.rowid FROM temp.Removed AS r
+    JOIN main.Messages AS m ON m.rowid = r.MessageRowId JOIN main.MessageOwners AS o ON o.OwnerKey = dw_fold_case(m.ToAddress));
+DELETE FROM main.Messages WHERE rowid IN (SELECT MessageRowId FROM temp.Removed);
+DROP TABLE temp.Removed;
+)sql";
+
+// Entry %1 put into the runs of the versions of temp.Held that lack it (inside the caller's
+// transaction): a run ending just before the number or starting just after it grows to take it in
+// (both: they become one), any other version gets a run of its own.
+const char* const JoinRuns = R"sql(
+DELETE FROM temp.Held WHERE EXISTS
+    (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = Held.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1);
 UPDATE main.Presence SET LastBackup = (SELECT r.LastBackup FROM main.Presence AS r
         WHERE r.MessageRowId = Presence.MessageRowId AND r.FirstBackup = %1 + 1)
     WHERE LastBackup = %1 - 1 AND MessageRowId IN (SELECT MessageRowId FROM temp.Held)
@@ -78,22 +110,8 @@ UPDATE main.Presence SET LastBackup = %1 WHERE LastBackup = %1 - 1 AND MessageRo
 UPDATE main.Presence SET FirstBackup = %1 WHERE FirstBackup = %1 + 1 AND MessageRowId IN (SELECT MessageRowId FROM temp.Held);
 INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup) SELECT MessageRowId, %1, %1 FROM temp.Held AS h
     WHERE NOT EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = h.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1);
-DROP TABLE temp.Taken;
 DROP TABLE temp.Held;
-)sql";
-
-// Takes entry %1 out of the runs (inside the caller's transaction): a run around it is split in two,
-// one beginning or ending at it shrinks, one of it alone goes. temp.Removed: the versions no entry
-// holds any longer.
-const char* const RemoveEntry = R"sql(
-DROP TABLE IF EXISTS temp.Removed;
-CREATE TEMP TABLE Removed AS SELECT MessageRowId FROM main.Presence WHERE FirstBackup <= %1 AND LastBackup >= %1;
-INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup)
-    SELECT MessageRowId, %1 + 1, LastBackup FROM main.Presence WHERE FirstBackup < %1 AND LastBackup > %1;
-UPDATE main.Presence SET LastBackup = %1 - 1 WHERE FirstBackup < %1 AND LastBackup >= %1;
-UPDATE main.Presence SET FirstBackup = %1 + 1 WHERE FirstBackup = %1 AND LastBackup > %1;
-DELETE FROM main.Presence WHERE FirstBackup = %1 AND LastBackup = %1;
-DELETE FROM temp.Removed WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = Removed.MessageRowId);
+DROP TABLE temp.Taken;
 )sql";
 
 } // namespace
@@ -163,9 +181,11 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
     } detach{m_db};
 
     Transaction taking(m_db, Transaction::Kind::Immediate);
+    // The entry of the same path is taken in anew under its number: its file's details and owners
+    // replaced, and its runs changed only where its versions changed.
     const std::optional<BackupEntry> earlier = resolve(path);
     if (earlier)
-        removeRows(earlier->number);
+        removeDetails(earlier->number);
     RecordSet completed = m_db.query(QStringLiteral(
         "SELECT (SELECT RecordsRead FROM taken.ImportCompleted), (SELECT count(*) FROM taken.Users),"
         " (SELECT count(*) FROM taken.Messages), (SELECT max(ArrivalTime) FROM taken.Messages)"));
@@ -184,10 +204,12 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
              {number});
 
     const qint64 lastVersion = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
-    m_db.exec(QString::fromLatin1(TakeMessages)
-                  .arg(number)
-                  .arg(messageColumnList(), messageColumnList(QStringLiteral("m")))
-                  .arg(lastVersion));
+    m_db.exec(QString::fromLatin1(TakeVersions).arg(messageColumnList(), messageColumnList(QStringLiteral("m"))));
+    if (m_db.query(QStringLiteral("SELECT max(rowid) > ? FROM main.Messages"), {lastVersion}).value(0).toBool())
+        m_db.exec(QString::fromLatin1(TakeSearchRows).arg(lastVersion));
+    if (earlier)
+        m_db.exec(QString::fromLatin1(LeaveEntry).arg(number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Held)")));
+    m_db.exec(QString::fromLatin1(JoinRuns).arg(number));
     taking.commit();
     return number;
 }
@@ -195,18 +217,13 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
 void BackupLibrary::remove(qint64 number)
 {
     Transaction removing(m_db, Transaction::Kind::Immediate);
-    removeRows(number);
+    m_db.exec(QString::fromLatin1(LeaveEntry).arg(number).arg(QString()));
+    removeDetails(number);
     removing.commit();
 }
 
-void BackupLibrary::removeRows(qint64 number)
+void BackupLibrary::removeDetails(qint64 number)
 {
-    m_db.exec(QString::fromLatin1(RemoveEntry).arg(number));
-    m_db.run(QStringLiteral(
-        "DELETE FROM main.MessageSearch WHERE (OwnerId, MessageRowId) IN (SELECT o.OwnerId, m.rowid FROM temp.Removed AS r"
-        " JOIN main.Messages AS m ON m.rowid = r.MessageRowId JOIN main.MessageOwners AS o ON o.OwnerKey = dw_fold_case(m.ToAddress))"));
-    m_db.run(QStringLiteral("DELETE FROM main.Messages WHERE rowid IN (SELECT MessageRowId FROM temp.Removed)"));
-    m_db.exec(QStringLiteral("DROP TABLE temp.Removed"));
     m_db.run(QStringLiteral("DELETE FROM BackupUsers WHERE BackupId = ?"), {number});
     m_db.run(QStringLiteral("DELETE FROM Backups WHERE BackupId = ?"), {number});
 }

@@ -95,8 +95,8 @@ public:
 
 private:
     std::vector<BackupEntry> entriesWhere(const QString& condition, const QVariantList& params);
-    // The entry's rows and the messages only it held, inside the caller's transaction.
-    void removeRows(qint64 number);
+    // The entry's row and its owners, inside the caller's transaction.
+    void removeDetails(qint64 number);
 
     QString m_path;
     SqliteDb m_db;

@@ -107,34 +107,34 @@ CREATE TEMP VIEW BackupArchiveMembers AS SELECT 0 AS HeaderOffset, '' AS Name, 0
 constexpr const char* EntryParameter = "dw_backup";
 
 // dw_content_hash(value, ...): the identity of a message's version, the first 64 bits of a SHA-1 over
-// each value's type, length and bytes as stored (integers and reals as their 8 bytes).
+// each value as stored: its type, then its 8 bytes (integers, reals) or its length and bytes (text,
+// blobs), nothing more for NULL.
 void contentHash(sqlite3_context* context, int count, sqlite3_value** values)
 {
-    thread_local QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.reset();
+    thread_local QByteArray bytes;
+    bytes.clear();
+    const auto add = [](const void* data, qint64 length) { bytes.append(static_cast<const char*>(data), length); };
     for (int i = 0; i < count; ++i) {
         const char type = char(sqlite3_value_type(values[i]));
-        hash.addData(QByteArrayView(&type, 1));
+        bytes.append(type);
         qint64 number = 0;
-        const char* bytes = reinterpret_cast<const char*>(&number);
-        qint64 length = sizeof number;
         if (type == SQLITE_INTEGER) {
             number = sqlite3_value_int64(values[i]);
         } else if (type == SQLITE_FLOAT) {
             const double real = sqlite3_value_double(values[i]);
             std::memcpy(&number, &real, sizeof number);
-        } else if (type == SQLITE_NULL) {
-            length = 0;
-        } else {
-            bytes = static_cast<const char*>(type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(values[i]))
-                                                                   : sqlite3_value_blob(values[i]));
-            length = sqlite3_value_bytes(values[i]);
+        } else if (type != SQLITE_NULL) {
+            const void* value = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(values[i])) : sqlite3_value_blob(values[i]);
+            const qint64 length = sqlite3_value_bytes(values[i]);
+            add(&length, sizeof length);
+            add(value, length);
+            continue;
         }
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
-        hash.addData(QByteArrayView(bytes, length));
+        add(&number, type == SQLITE_NULL ? 0 : sizeof number);
     }
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
     qint64 key = 0;
-    std::memcpy(&key, hash.resultView().constData(), sizeof key);
+    std::memcpy(&key, digest.constData(), sizeof key);
     sqlite3_result_int64(context, key);
 }
 

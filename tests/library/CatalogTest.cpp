@@ -19,6 +19,11 @@ protected:
     LibrarySeries series{t};
 
     CliRun cli(const QStringList& arguments) { return runCli(t.ctx, arguments); }
+    void run(const QStringList& arguments)
+    {
+        const CliRun done = cli(arguments);
+        ASSERT_EQ(done.status, 0) << done.err.toStdString();
+    }
     QString catalog() const { return BackupLibrary::catalogPath(t.ctx.folders()); }
     int count(const QString& table) const { return SqliteDb(catalog()).query("SELECT count(*) FROM " + table).value(0).toInt(); }
 
@@ -48,11 +53,11 @@ TEST_F(CatalogTest, EachEntryReadsExactlyItsBackupAsEntriesAreTakenInAgainRemove
     // The middle night replaced by other messages, then put back: the first and third keep theirs,
     // and the runs of the messages all three hold are one again.
     series.write(1, 2);
-    ASSERT_EQ(cli({"use", "2"}).status, 0);
+    run({"use", "2"});
     const QSet<QString> other = series.storedIds();
     EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {2, other}, {3, ids[2]}}));
     series.write(1);
-    ASSERT_EQ(cli({"use", "2"}).status, 0);
+    run({"use", "2"});
     EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {2, ids[1]}, {3, ids[2]}}));
     EXPECT_EQ(count("Presence"), runs);
     EXPECT_EQ(count("Messages"), (ids[0] + ids[1] + ids[2]).size());
@@ -60,7 +65,7 @@ TEST_F(CatalogTest, EachEntryReadsExactlyItsBackupAsEntriesAreTakenInAgainRemove
     BackupLibrary(catalog()).remove(2);
     EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {3, ids[2]}}));
     EXPECT_EQ(count("Messages"), (ids[0] + ids[2]).size());
-    ASSERT_EQ(cli({"import", series.paths[1]}).status, 0);
+    run({"import", series.paths[1]});
     EXPECT_EQ(entryIds(), (EntryIds{{1, ids[0]}, {3, ids[2]}, {4, ids[1]}}));
 }
 
@@ -84,7 +89,7 @@ TEST_F(CatalogTest, ACatalogOfTheEarlierLayoutIsBroughtUpToDateAndANewerOneRefus
     EXPECT_EQ(cli({"find", "--all-backups"}).out, across);
     // The hashes are made anew: taking the third night in again adds no version.
     const int versions = count("Messages");
-    ASSERT_EQ(cli({"import", series.paths[2]}).status, 0);
+    run({"import", series.paths[2]});
     EXPECT_EQ(count("Messages"), versions);
     EXPECT_EQ(entryIds(), before);
 
