@@ -23,15 +23,7 @@ QList<QStringList> rowsOf(const QString& out)
     return rows;
 }
 
-class BackupLibraryTest : public ::testing::Test {
-protected:
-    QApplication& app = application();
-    TestContext t;
-    LibrarySeries series{t};
-
-    CliRun cli(const QStringList& arguments) { return runCli(t.ctx, arguments); }
-    QString catalog() const { return BackupLibrary::catalogPath(t.ctx.folders()); }
-};
+using BackupLibraryTest = LibraryTest;
 
 TEST_F(BackupLibraryTest, EveryImportIsAnEntryOncePerPathWithItsCounts)
 {

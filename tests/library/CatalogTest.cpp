@@ -2,7 +2,6 @@
 // removed and added, and a catalog of the earlier layout brought up to date.
 #include "LibrarySeries.h"
 
-#include "library/BackupLibrary.h"
 #include "platform/ErrorReport.h"
 
 #include <map>
@@ -12,19 +11,13 @@ namespace {
 
 using EntryIds = std::map<qint64, QSet<QString>>;
 
-class CatalogTest : public ::testing::Test {
+class CatalogTest : public LibraryTest {
 protected:
-    QApplication& app = application();
-    TestContext t;
-    LibrarySeries series{t};
-
-    CliRun cli(const QStringList& arguments) { return runCli(t.ctx, arguments); }
     void run(const QStringList& arguments)
     {
         const CliRun done = cli(arguments);
         ASSERT_EQ(done.status, 0) << done.err.toStdString();
     }
-    QString catalog() const { return BackupLibrary::catalogPath(t.ctx.folders()); }
     int count(const QString& table) const { return SqliteDb(catalog()).query("SELECT count(*) FROM " + table).value(0).toInt(); }
 
     // What each listed entry reads as a store of its own.

@@ -9,6 +9,7 @@
 #include "CliRun.h"
 #include "SqliteDirectory.h"
 #include "TestContext.h"
+#include "library/BackupLibrary.h"
 #include "platform/SqliteDb.h"
 
 #include <QDir>
@@ -74,6 +75,17 @@ struct LibrarySeries {
     TestContext& t;
     QStringList paths;
     QList<QSet<QString>> ids;
+};
+
+// A test of the library through dredgewell-cli and its own interface, over the series.
+class LibraryTest : public ::testing::Test {
+protected:
+    QApplication& app = application();
+    TestContext t;
+    LibrarySeries series{t};
+
+    CliRun cli(const QStringList& arguments) { return runCli(t.ctx, arguments); }
+    QString catalog() const { return BackupLibrary::catalogPath(t.ctx.folders()); }
 };
 
 } // namespace dw::test
