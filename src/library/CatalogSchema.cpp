@@ -25,7 +25,8 @@ constexpr int CatalogVersion = 2;
 // Backups: one row per entry (BackupLibrary.h). Messages: every version of a message once, with the
 // columns of a store's Messages and the hash of them (ContentHash, dw_content_hash) that tells
 // versions apart. MessageOwners and MessageSearch: as in a store, over every message of the catalog,
-// so a search across the library reads each message once. Presence: which entries hold which
+// so a search across the library reads each message once (without the store's second index: an
+// owner's messages by row id are few enough to sort). Presence: which entries hold which
 // message (see PresenceTable). BackupUsers: each entry's owners, in the order of its store.
 const char* const EntryTables = R"sql(
 CREATE TABLE LibraryVersion (Version INTEGER NOT NULL);
@@ -82,6 +83,7 @@ INSERT INTO PresenceRuns SELECT MessageRowId, min(BackupId), max(BackupId) FROM 
     FROM Presence) GROUP BY MessageRowId, Run;
 DROP TABLE Presence;
 ALTER TABLE PresenceRuns RENAME TO Presence;
+DROP INDEX IF EXISTS MessageSearchByOwner;
 UPDATE Messages SET ContentHash = -rowid;
 UPDATE Messages SET ContentHash = dw_content_hash(%1);
 UPDATE LibraryVersion SET Version = 2;
@@ -161,7 +163,6 @@ void prepareCatalog(SqliteDb& db, const QString& path)
         db.exec(QLatin1String(EntryTables));
         db.exec(QStringLiteral("CREATE TABLE Messages (\n    %1,\n    ContentHash INTEGER NOT NULL UNIQUE\n)").arg(messageColumnDefinitions()));
         db.exec(QLatin1String(SearchTableDefinitions));
-        db.exec(QStringLiteral("CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId)"));
         db.exec(QLatin1String(PresenceTable));
         db.run(QStringLiteral("INSERT INTO LibraryVersion (Version) VALUES (?)"), {CatalogVersion});
         // Its tables read as a store's of this version (store/StoreSchema.h), so the store's readers

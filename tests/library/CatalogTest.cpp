@@ -76,6 +76,7 @@ TEST_F(CatalogTest, ACatalogOfTheEarlierLayoutIsBroughtUpToDateAndANewerOneRefus
                 " JOIN Backups AS b ON b.BackupId BETWEEN p.FirstBackup AND p.LastBackup;"
                 "DROP TABLE Presence; ALTER TABLE Rows RENAME TO Presence;"
                 "CREATE INDEX PresenceByMessage ON Presence (MessageRowId, BackupId);"
+                "CREATE INDEX MessageSearchByOwner ON MessageSearch (OwnerId, MessageRowId);"
                 "UPDATE Messages SET ContentHash = rowid * 7919; UPDATE LibraryVersion SET Version = 1");
     }
     EXPECT_EQ(entryIds(), before);
