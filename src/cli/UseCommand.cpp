@@ -38,8 +38,10 @@ int useCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& o
             err << "dredgewell-cli: " << printableLines(problem) << Qt::endl;
         out << importSummaryText(double(reopened->entry.messages), reopened->imported->recordCount) << Qt::endl;
     }
-    ctx.settings()->setValue(QLatin1String(LastBackupPathKey), reopened->entry.path);
-    ctx.settings()->setValue(QLatin1String(BackupInUseKey), reopened->entry.path);
+    // Both in one write of the settings file.
+    const std::unique_ptr<QSettings> settings = ctx.settings();
+    settings->setValue(QLatin1String(LastBackupPathKey), reopened->entry.path);
+    settings->setValue(QLatin1String(BackupInUseKey), reopened->entry.path);
     out << backupLine(reopened->entry) << Qt::endl;
     return 0;
 }
