@@ -1,5 +1,6 @@
 #include "components/ArchiveExtractor.h"
 
+#include "components/MemberFileWriter.h"
 #include "components/MemberIndex.h"
 
 #include <QFile>
@@ -59,25 +60,6 @@ std::string fnmatchPattern(const QString& pattern)
         result += c;
     }
     return result;
-}
-
-// Writes all of data at offset; 0 or the errno of the failure (a write that falls short and then
-// writes nothing counts as a full disk).
-int writeAll(int fd, const char* data, size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        data += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return 0;
 }
 
 QString systemError(int error)
@@ -141,18 +123,36 @@ public:
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
-        qint64 handed = 0; // to the reader
+        qint64 end = 0; // of the blocks so far, all of them handed to the reader
         int rc;
+        MemberFileWriter writer(file.get(), archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1);
+        // A file cut short by a full disk must never be taken for the member.
+        const auto failed = [&] {
+            const int error = writer.finish();
+            ::unlinkat(m_dir.get(), bare.c_str(), 0);
+            m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(error));
+            return false;
+        };
         while ((rc = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-            if (const int error = writeAll(file.get(), static_cast<const char*>(block), size, offset)) {
-                // A file cut short by a full disk must never be taken for the member.
+            if (!writer.write(static_cast<const char*>(block), size, offset))
+                return failed();
+            if (reader)
+                hand(*reader, end, static_cast<const char*>(block), size, offset);
+            end = offset + la_int64_t(size);
+            m_onBlock(a);
+        }
+        if (writer.finish() != 0)
+            return failed();
+        // A member that ends in a hole (a sparse file) has no block for it: its zeros are there all the same.
+        if (rc == ARCHIVE_EOF && archive_entry_size_is_set(entry) && archive_entry_size(entry) > end) {
+            if (::ftruncate(file.get(), archive_entry_size(entry)) != 0) {
+                const int error = errno;
                 ::unlinkat(m_dir.get(), bare.c_str(), 0);
                 m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(error));
                 return false;
             }
             if (reader)
-                handed = hand(*reader, handed, static_cast<const char*>(block), size, offset);
-            m_onBlock(a);
+                hand(*reader, end, nullptr, 0, archive_entry_size(entry));
         }
         if (rc != ARCHIVE_EOF)
             m_cut = QFile::decodeName(bare.c_str());
@@ -187,14 +187,15 @@ private:
         return reader;
     }
 
-    // Hands a block to the reader as the file has it: a hole before it (a sparse member) reads as zeros.
-    static qint64 hand(MemberReader& reader, qint64 handed, const char* data, size_t size, qint64 offset)
+    // Hands a block to the reader as the file has it: a hole between what was handed and the block (a
+    // sparse member) reads as zeros.
+    static void hand(MemberReader& reader, qint64 handed, const char* data, size_t size, qint64 offset)
     {
         static const char zeros[4096] = {};
         for (; handed < offset; handed += qMin<qint64>(offset - handed, sizeof zeros))
             reader.data(QByteArrayView(zeros, qMin<qint64>(offset - handed, sizeof zeros)));
-        reader.data(QByteArrayView(data, qsizetype(size)));
-        return offset + qint64(size);
+        if (size > 0)
+            reader.data(QByteArrayView(data, qsizetype(size)));
     }
 
     QString nameInFolder(const std::string& bare) const

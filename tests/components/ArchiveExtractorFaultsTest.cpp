@@ -122,20 +122,24 @@ TEST_F(ArchiveExtractorFaults, AWriteThatFailsLeavesNoPartialFileAndSaysWhy)
 {
     const QByteArray small(10 * 1024, 's');
     const QByteArray big(300 * 1024, 'b');
+    const QByteArray large(3 * 1024 * 1024, 'l'); // written in the background
     struct Case {
         const char* name;
         std::vector<TarMember> members;
+        rlim_t limit = 64 * 1024;
     } cases[] = {
         {"the only member does not fit", {{"x/tbl_BodyPart.data", big}}},
         {"a later member does not fit: the earlier one goes too",
          {{"m/0000000001AAAA_1.wav", small}, {"m/0000000001AAAA_2.wav", big}}},
+        {"a large member does not fit from its start", {{"x/tbl_BodyPart.data", large}}},
+        {"a large member does not fit after two of its buffers", {{"x/tbl_BodyPart.data", large}}, 2 * 1024 * 1024 + 512},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PrepareFolder(work(), true);
         writeTar(tar(), c.members);
         int count = -1;
-        const QString error = extractUnderFileSizeLimit(work(), tar(), 64 * 1024, count);
+        const QString error = extractUnderFileSizeLimit(work(), tar(), c.limit, count);
         EXPECT_EQ(count, 0);
         EXPECT_TRUE(error.contains("File too large")) << error.toStdString();
         EXPECT_TRUE(error.contains(work() + "/")) << error.toStdString();

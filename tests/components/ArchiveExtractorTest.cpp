@@ -216,6 +216,46 @@ TEST_F(ArchiveExtractorTest, ReadsArchivesWrittenByGnuTar)
     }
 }
 
+TEST_F(ArchiveExtractorTest, ALargeMemberWithHolesReachesTheFileAndTheReaderWhole)
+{
+    // 6 MB with data at the start, across a buffer's end and at the end, holes between: written in the
+    // background in pieces, while the reader gets every byte, holes as zeros.
+    QByteArray dump(6 * 1024 * 1024, '\0');
+    for (const qint64 at : {qint64(0), qint64(1024 * 1024 - 100), qint64(5 * 1024 * 1024)})
+        for (qint64 i = 0; i < 300 * 1024; ++i)
+            dump[at + i] = char('a' + (at + i) % 23);
+    const QString src = tmp.filePath("src");
+    ASSERT_TRUE(QDir().mkpath(src + "/export"));
+    QFile file(src + "/export/tbl_BodyPart.data");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (qint64 at = 0; at < dump.size(); at += 64 * 1024)
+        if (dump.mid(at, 64 * 1024).count('\0') < 64 * 1024) { // a hole where all is zero
+            file.seek(at);
+            file.write(dump.mid(at, 64 * 1024));
+        }
+    file.resize(dump.size());
+    file.close();
+    QProcess tarProgram;
+    tarProgram.start("tar", {"--sparse", "--format=posix", "-cf", tar(), "-C", src, "export"});
+    ASSERT_TRUE(tarProgram.waitForFinished());
+    ASSERT_EQ(tarProgram.exitCode(), 0);
+
+    QByteArray read;
+    bool complete = false;
+    ArchiveExtractor x;
+    x.setExtractionFolder(out());
+    x.setOption(1);
+    x.setPattern("*tbl_bodypart.data");
+    x.setMemberReader({"tbl_BodyPart.data", [](qint64) {}, [&](QByteArrayView bytes) { read.append(bytes); },
+                       [&](bool whole) { complete = whole; }});
+    EXPECT_EQ(x.extract(tar()), 1);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(read.size(), dump.size());
+    EXPECT_EQ(content("tbl_BodyPart.data").size(), dump.size());
+    EXPECT_TRUE(read == dump);
+    EXPECT_TRUE(content("tbl_BodyPart.data") == dump);
+}
+
 } // namespace
 
 TEST_F(ArchiveExtractorTest, ReportsProgressWhileALargeMemberIsWritten)
