@@ -50,19 +50,17 @@ BackupEntry entryAt(const RecordSet& rows)
 }
 
 // The versions of the attached store `taken` (inside the caller's transaction): each one the catalog
-// lacks is added. temp.Taken: each store row's version; temp.Held: the versions the store holds.
+// lacks is added. temp.Taken: each store row's version.
 const char* const TakeVersions = R"sql(
 DROP TABLE IF EXISTS temp.Taken;
 DROP TABLE IF EXISTS temp.Held;
 CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL, MessageRowId INTEGER);
-INSERT INTO temp.Taken (StoreRowId, ContentHash) SELECT rowid, dw_content_hash(%1) FROM taken.Messages;
-UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash);
+INSERT INTO temp.Taken SELECT StoreRowId, ContentHash, (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = h.ContentHash)
+    FROM (SELECT rowid AS StoreRowId, dw_content_hash(%1) AS ContentHash FROM taken.Messages) AS h;
 INSERT OR IGNORE INTO main.Messages (%1, ContentHash) SELECT %2, t.ContentHash
     FROM temp.Taken AS t JOIN taken.Messages AS m ON m.rowid = t.StoreRowId WHERE t.MessageRowId IS NULL ORDER BY t.StoreRowId;
 UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
     WHERE MessageRowId IS NULL;
-CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY);
-INSERT OR IGNORE INTO temp.Held SELECT MessageRowId FROM temp.Taken ORDER BY MessageRowId;
 )sql";
 
 // The search rows of the versions added after row id %1, from the store's own (inside the caller's
@@ -94,12 +92,14 @@ DELETE FROM main.Messages WHERE rowid IN (SELECT MessageRowId FROM temp.Removed)
 DROP TABLE temp.Removed;
 )sql";
 
-// Entry %1 put into the runs of the versions of temp.Held that lack it (inside the caller's
+// Entry %1 put into the runs of the versions of temp.Taken that lack it (inside the caller's
 // transaction): a run ending just before the number or starting just after it grows to take it in
 // (both: they become one), any other version gets a run of its own.
 const char* const JoinRuns = R"sql(
-DELETE FROM temp.Held WHERE EXISTS
-    (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = Held.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1);
+CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY);
+INSERT OR IGNORE INTO temp.Held SELECT t.MessageRowId FROM temp.Taken AS t WHERE NOT EXISTS
+    (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = t.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1)
+    ORDER BY t.MessageRowId;
 UPDATE main.Presence SET LastBackup = (SELECT r.LastBackup FROM main.Presence AS r
         WHERE r.MessageRowId = Presence.MessageRowId AND r.FirstBackup = %1 + 1)
     WHERE LastBackup = %1 - 1 AND MessageRowId IN (SELECT MessageRowId FROM temp.Held)
@@ -208,7 +208,7 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
     if (m_db.query(QStringLiteral("SELECT max(rowid) > ? FROM main.Messages"), {lastVersion}).value(0).toBool())
         m_db.exec(QString::fromLatin1(TakeSearchRows).arg(lastVersion));
     if (earlier)
-        m_db.exec(QString::fromLatin1(LeaveEntry).arg(number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Held)")));
+        m_db.exec(QString::fromLatin1(LeaveEntry).arg(number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Taken WHERE MessageRowId IS NOT NULL)")));
     m_db.exec(QString::fromLatin1(JoinRuns).arg(number));
     taking.commit();
     return number;
