@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include <sqlite3.h>
-
 namespace {
 
 dw::fuzz::ScratchStore* store = nullptr;
@@ -41,10 +39,6 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The writer's batch sets the search table's trigger aside and puts it back, which changes the
-    // schema twice for every input that stores a row: with the connections sharing one cache they
-    // share the parsed schema too, so the count below does not read the whole schema again.
-    sqlite3_enable_shared_cache(1);
     store = new dw::fuzz::ScratchStore("dump");
     writer = new dw::MessageStoreWriter(store->path());
     countMessages.emplace(store->db().prepare(QStringLiteral("SELECT COUNT(*) FROM Messages")));

@@ -29,6 +29,9 @@ SqliteStatement findUserStatement(SqliteDb& db, const QString& storePath)
     return db.prepare(QStringLiteral("SELECT 1 FROM Users WHERE SMTPAddressKey = dw_fold_case(?)"));
 }
 
+// How many messages of a batch go in through the store's search trigger before it is set aside.
+constexpr int RowsWithSearchTrigger = 16;
+
 } // namespace
 
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems)
@@ -100,7 +103,8 @@ void MessageStoreWriter::beginIfNeeded()
     m_batch.emplace(m_db);
     RecordSet last = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Messages"));
     m_searchedUpTo = m_lastMessage = last.value(0).toLongLong();
-    setSearchTriggerAside(m_db);
+    m_searchTriggerAside = false; // every committed state of the store has it
+    m_rowsWithTrigger = 0;
 }
 
 void MessageStoreWriter::fillSearchTable()
@@ -111,7 +115,7 @@ void MessageStoreWriter::fillSearchTable()
     std::optional<Failure> failure;
     while (m_lastMessage > m_searchedUpTo) {
         try {
-            m_searchFill->addAfter(m_searchedUpTo);
+            m_searchFill->addAfter(m_searchedUpTo, m_lastMessage);
             m_searchedUpTo = m_lastMessage;
         } catch (const Failure& f) {
             if (!failure)
@@ -152,6 +156,17 @@ void MessageStoreWriter::addMessage(const StoredMessage& m)
     beginIfNeeded();
     m_addMessage.run(columnValues(m));
     m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
+    if (m_searchTriggerAside)
+        return;
+    // The store's trigger has added the message's search row. The first rows of a batch go in with
+    // it, as setting it aside and putting it back are two schema changes, after each of which every
+    // statement of the connection is prepared again: worth it for a batch of more than a few rows,
+    // whose rest then gets its search rows with one statement (fillSearchTable).
+    m_searchedUpTo = m_lastMessage;
+    if (++m_rowsWithTrigger == RowsWithSearchTrigger) {
+        setSearchTriggerAside(m_db);
+        m_searchTriggerAside = true;
+    }
 }
 
 void MessageStoreWriter::commit()
@@ -168,7 +183,8 @@ void MessageStoreWriter::commit()
             } catch (const Failure& f) {
                 unsearched = f;
             }
-            restoreSearchTrigger(m_db);
+            if (m_searchTriggerAside)
+                restoreSearchTrigger(m_db);
             m_batch->commit();
             if (unsearched)
                 throw *unsearched;
