@@ -39,7 +39,7 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    store = new dw::fuzz::ScratchStore("dump");
+    store = new dw::fuzz::ScratchStore("dump", dw::fuzz::ScratchStore::Pages::InMemory);
     writer = new dw::MessageStoreWriter(store->path());
     countMessages.emplace(store->db().prepare(QStringLiteral("SELECT COUNT(*) FROM Messages")));
     return 0;

@@ -75,7 +75,8 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
     : m_db(storePath),
       m_findUser(findUserStatement(m_db, storePath)),
       m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
-      m_addMessage(m_db.prepare(messageInsertStatement()))
+      m_addMessage(m_db.prepare(messageInsertStatement())),
+      m_lastRowId(m_db.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Messages")))
 {
     // The store is brought up to date (findUserStatement) before the first message goes in.
     m_searchFill.emplace(m_db);
@@ -101,8 +102,9 @@ void MessageStoreWriter::beginIfNeeded()
     if (m_batch)
         return;
     m_batch.emplace(m_db);
-    RecordSet last = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Messages"));
-    m_searchedUpTo = m_lastMessage = last.value(0).toLongLong();
+    m_lastRowId.first({});
+    m_searchedUpTo = m_lastMessage = m_lastRowId.integer(0);
+    m_lastRowId.reset();
     m_searchTriggerAside = false; // every committed state of the store has it
     m_rowsWithTrigger = 0;
 }
@@ -200,8 +202,13 @@ void MessageStoreWriter::commit()
 void MessageStoreWriter::removeAll()
 {
     m_batch.reset(); // the open batch goes back as a whole
+    if (m_removeAll.empty()) {
+        for (const char* table : {"MessageSearch", "MessageOwners", "Messages", "Users"})
+            m_removeAll.push_back(m_db.prepare(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+    }
     Transaction transaction(m_db, Transaction::Kind::Immediate);
-    m_db.exec(QStringLiteral("DELETE FROM Messages; DELETE FROM Users; DELETE FROM MessageSearch; DELETE FROM MessageOwners"));
+    for (SqliteStatement& remove : m_removeAll)
+        remove.run({});
     transaction.commit();
     m_knownOwners.clear();
 }

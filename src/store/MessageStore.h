@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace dw {
 
@@ -55,6 +56,8 @@ private:
     SqliteStatement m_findUser;
     SqliteStatement m_addUser;
     SqliteStatement m_addMessage;
+    SqliteStatement m_lastRowId;
+    std::vector<SqliteStatement> m_removeAll; // prepared when first needed
     std::optional<SearchTableFill> m_searchFill; // once the store has its search tables
     std::optional<Transaction> m_batch;
     qint64 m_searchedUpTo = 0; // the row id of Messages up to which the search table is filled
