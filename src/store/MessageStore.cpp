@@ -156,18 +156,19 @@ void MessageStoreWriter::addUser(const QString& alias, const QString& smtpAddres
 void MessageStoreWriter::addMessage(const StoredMessage& m)
 {
     beginIfNeeded();
-    m_addMessage.run(columnValues(m));
-    m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
-    if (m_searchTriggerAside)
-        return;
-    // The store's trigger has added the message's search row. The first rows of a batch go in with
-    // it, as setting it aside and putting it back are two schema changes, after each of which every
-    // statement of the connection is prepared again: worth it for a batch of more than a few rows,
-    // whose rest then gets its search rows with one statement (fillSearchTable).
-    m_searchedUpTo = m_lastMessage;
-    if (++m_rowsWithTrigger == RowsWithSearchTrigger) {
+    // A batch's first messages go in through the store's trigger, which adds each one's search row.
+    // Setting it aside and putting it back are two schema changes, after each of which every
+    // statement of the connection is prepared again: worth it only for a longer batch, whose further
+    // messages get their search rows with one statement (fillSearchTable).
+    if (!m_searchTriggerAside && m_rowsWithTrigger == RowsWithSearchTrigger) {
         setSearchTriggerAside(m_db);
         m_searchTriggerAside = true;
+    }
+    m_addMessage.run(columnValues(m));
+    m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
+    if (!m_searchTriggerAside) {
+        m_searchedUpTo = m_lastMessage;
+        ++m_rowsWithTrigger;
     }
 }
 
