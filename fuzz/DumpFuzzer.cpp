@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     countMessages->reset();
     if (stored != qint64(totalMessages))
         std::abort();
-    // Owners, messages and their search rows go, on the writer's own connection.
-    writer->removeAll();
+    // Owners, messages and their search rows go, on the writer's own connection. A store that took
+    // no message holds no owner either (an owner is added only right before its message, and a
+    // failed write ends the run).
+    if (stored > 0)
+        writer->removeAll();
     return 0;
 }
