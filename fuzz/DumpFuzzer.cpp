@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include <sqlite3.h>
-
 namespace {
 
 dw::fuzz::ScratchStore* store = nullptr;
@@ -41,11 +39,7 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The writer's batch sets the search table's trigger aside and puts it back, which changes the
-    // schema twice for every input that stores a row: with the connections sharing one cache they
-    // share the parsed schema too, so the count below does not read the whole schema again.
-    sqlite3_enable_shared_cache(1);
-    store = new dw::fuzz::ScratchStore("dump");
+    store = new dw::fuzz::ScratchStore("dump", dw::fuzz::ScratchStore::Pages::InMemory);
     writer = new dw::MessageStoreWriter(store->path());
     countMessages.emplace(store->db().prepare(QStringLiteral("SELECT COUNT(*) FROM Messages")));
     return 0;
@@ -74,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     countMessages->reset();
     if (stored != qint64(totalMessages))
         std::abort();
-    // Owners, messages and their search rows go, on the writer's own connection.
-    writer->removeAll();
+    // Owners, messages and their search rows go, on the writer's own connection. A store that took
+    // no message holds no owner either (an owner is added only right before its message, and a
+    // failed write ends the run).
+    if (stored > 0)
+        writer->removeAll();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,17 +83,22 @@ void emptyFolder(const QString& folder)
     }
 }
 
-ScratchStore::ScratchStore(const char* name)
-    : m_path(scratchFolder() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".MDB"))
+ScratchStore::ScratchStore(const char* name, Pages pages)
 {
+    const QString file = scratchFolder() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".MDB");
+    m_path = pages == Pages::InMemory ? QStringLiteral("file:") + QString::fromUtf8(QUrl::toPercentEncoding(file, "/"))
+                                            + QStringLiteral("?vfs=memdb")
+                                      : file;
     // An empty file is an empty database; the program's own connection knows the schema's collations.
-    writeFile(m_path, QByteArrayView());
+    writeFile(file, QByteArrayView());
     try {
         m_db = std::make_unique<SqliteDb>(m_path);
         m_db->exec(storeSchema());
-        // A commit appends to a write-ahead log (beside the store) instead of making and removing a
-        // journal file: every input commits at least twice, and the journal is not what is fuzzed.
-        m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // On disk a commit appends to a write-ahead log (beside the store) instead of making and
+        // removing a journal file: every input commits at least twice, and the journal is not what
+        // is fuzzed.
+        if (pages == Pages::OnDisk)
+            m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         for (const char* sql : {"BEGIN", "DELETE FROM Messages", "DELETE FROM Users", "DELETE FROM BackupArchive",
                                 "DELETE FROM BackupArchiveMembers", "COMMIT"})
             m_emptyTables.push_back(m_db->prepare(QString::fromLatin1(sql)));

@@ -34,12 +34,16 @@ std::vector<FolderEntry> folderEntries(const QString& folder);
 // Removes every entry of a folder (not the folder itself).
 void emptyFolder(const QString& folder);
 
-// A message store file with the shipped schema in the scratch folder, with one connection kept open
-// for every input (opening one reads the whole schema, which would cost more than most inputs). It
-// keeps a write-ahead log: its files "-wal" and "-shm" lie beside it.
+// A message store with the shipped schema, named after a file in the scratch folder, with one
+// connection kept open for every input (opening one reads the whole schema, which would cost more
+// than most inputs). On disk it keeps a write-ahead log: its files "-wal" and "-shm" lie beside it.
+// In memory its pages are shared by every connection of the process that opens path(), and a commit
+// costs no system call; its file stays empty.
 class ScratchStore {
 public:
-    explicit ScratchStore(const char* name);
+    enum class Pages { OnDisk, InMemory };
+    explicit ScratchStore(const char* name, Pages pages = Pages::OnDisk);
+    // What a connection opens: the file, or for a store in memory the SQLite URI naming it.
     const QString& path() const { return m_path; }
     SqliteDb& db() { return *m_db; }
     // Empties the tables of the shipped schema in one transaction, so each input starts from a fresh

@@ -29,6 +29,9 @@ SqliteStatement findUserStatement(SqliteDb& db, const QString& storePath)
     return db.prepare(QStringLiteral("SELECT 1 FROM Users WHERE SMTPAddressKey = dw_fold_case(?)"));
 }
 
+// How many messages of a batch go in through the store's search trigger before it is set aside.
+constexpr int RowsWithSearchTrigger = 16;
+
 } // namespace
 
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems)
@@ -72,7 +75,8 @@ MessageStoreWriter::MessageStoreWriter(const QString& storePath)
     : m_db(storePath),
       m_findUser(findUserStatement(m_db, storePath)),
       m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
-      m_addMessage(m_db.prepare(messageInsertStatement()))
+      m_addMessage(m_db.prepare(messageInsertStatement())),
+      m_lastRowId(m_db.prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Messages")))
 {
     // The store is brought up to date (findUserStatement) before the first message goes in.
     m_searchFill.emplace(m_db);
@@ -98,9 +102,11 @@ void MessageStoreWriter::beginIfNeeded()
     if (m_batch)
         return;
     m_batch.emplace(m_db);
-    RecordSet last = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Messages"));
-    m_searchedUpTo = m_lastMessage = last.value(0).toLongLong();
-    setSearchTriggerAside(m_db);
+    m_lastRowId.first({});
+    m_searchedUpTo = m_lastMessage = m_lastRowId.integer(0);
+    m_lastRowId.reset();
+    m_searchTriggerAside = false; // every committed state of the store has it
+    m_rowsWithTrigger = 0;
 }
 
 void MessageStoreWriter::fillSearchTable()
@@ -111,7 +117,7 @@ void MessageStoreWriter::fillSearchTable()
     std::optional<Failure> failure;
     while (m_lastMessage > m_searchedUpTo) {
         try {
-            m_searchFill->addAfter(m_searchedUpTo);
+            m_searchFill->addAfter(m_searchedUpTo, m_lastMessage);
             m_searchedUpTo = m_lastMessage;
         } catch (const Failure& f) {
             if (!failure)
@@ -150,8 +156,20 @@ void MessageStoreWriter::addUser(const QString& alias, const QString& smtpAddres
 void MessageStoreWriter::addMessage(const StoredMessage& m)
 {
     beginIfNeeded();
+    // A batch's first messages go in through the store's trigger, which adds each one's search row.
+    // Setting it aside and putting it back are two schema changes, after each of which every
+    // statement of the connection is prepared again: worth it only for a longer batch, whose further
+    // messages get their search rows with one statement (fillSearchTable).
+    if (!m_searchTriggerAside && m_rowsWithTrigger == RowsWithSearchTrigger) {
+        setSearchTriggerAside(m_db);
+        m_searchTriggerAside = true;
+    }
     m_addMessage.run(columnValues(m));
     m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
+    if (!m_searchTriggerAside) {
+        m_searchedUpTo = m_lastMessage;
+        ++m_rowsWithTrigger;
+    }
 }
 
 void MessageStoreWriter::commit()
@@ -168,7 +186,8 @@ void MessageStoreWriter::commit()
             } catch (const Failure& f) {
                 unsearched = f;
             }
-            restoreSearchTrigger(m_db);
+            if (m_searchTriggerAside)
+                restoreSearchTrigger(m_db);
             m_batch->commit();
             if (unsearched)
                 throw *unsearched;
@@ -184,8 +203,13 @@ void MessageStoreWriter::commit()
 void MessageStoreWriter::removeAll()
 {
     m_batch.reset(); // the open batch goes back as a whole
+    if (m_removeAll.empty()) {
+        for (const char* table : {"MessageSearch", "MessageOwners", "Messages", "Users"})
+            m_removeAll.push_back(m_db.prepare(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+    }
     Transaction transaction(m_db, Transaction::Kind::Immediate);
-    m_db.exec(QStringLiteral("DELETE FROM Messages; DELETE FROM Users; DELETE FROM MessageSearch; DELETE FROM MessageOwners"));
+    for (SqliteStatement& remove : m_removeAll)
+        remove.run({});
     transaction.commit();
     m_knownOwners.clear();
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace dw {
 
@@ -55,9 +56,13 @@ private:
     SqliteStatement m_findUser;
     SqliteStatement m_addUser;
     SqliteStatement m_addMessage;
+    SqliteStatement m_lastRowId;
+    std::vector<SqliteStatement> m_removeAll; // prepared when first needed
     std::optional<SearchTableFill> m_searchFill; // once the store has its search tables
     std::optional<Transaction> m_batch;
     qint64 m_searchedUpTo = 0; // the row id of Messages up to which the search table is filled
+    int m_rowsWithTrigger = 0; // messages of the batch that the store's search trigger took
+    bool m_searchTriggerAside = false;
     qint64 m_lastMessage = 0;
     // Owners known to be in the store (addresses folded as the store compares them): most messages
     // of an import go to an owner met before.

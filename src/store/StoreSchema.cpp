@@ -112,16 +112,21 @@ SearchTableFill::SearchTableFill(SqliteDb& db)
 {
 }
 
-void SearchTableFill::addAfter(qint64 rowId)
+void SearchTableFill::addAfter(qint64 rowId, qint64 lastRowId)
 {
-    // The rows go in sorted as the table keeps them, each after the one before; the owners' index is
-    // made again afterwards, in one pass, instead of taking every row where it belongs.
+    // The rows go in sorted as the table keeps them, each after the one before. For many rows the
+    // owners' index is made again afterwards, in one pass, instead of taking every row where it
+    // belongs; fewer go into it directly, which spares the two schema changes (after each of them
+    // every statement of the connection is prepared again).
+    const bool remakeIndex = lastRowId - rowId >= 1000;
     m_db.exec(QStringLiteral("SAVEPOINT SearchTableFill"));
     try {
         m_owners.run({rowId});
-        m_db.exec(QStringLiteral("DROP INDEX MessageSearchByOwner"));
+        if (remakeIndex)
+            m_db.exec(QStringLiteral("DROP INDEX MessageSearchByOwner"));
         m_rows.run({rowId});
-        m_db.exec(QLatin1String(SearchByOwnerIndex));
+        if (remakeIndex)
+            m_db.exec(QLatin1String(SearchByOwnerIndex));
         m_db.exec(QStringLiteral("RELEASE SearchTableFill"));
     } catch (const Failure&) {
         // All of it goes back (the index included), unless SQLite has already ended the transaction.

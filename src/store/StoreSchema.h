@@ -30,10 +30,10 @@ inline constexpr int MessageStoreVersion = 3;
 // and triggers apart).
 extern const char* const SearchTableDefinitions;
 
-// The import fills the search table once for all the rows of a batch rather than row by row (one
-// statement does what the row trigger does for each row): inside a batch's transaction the trigger
-// MessageSearchAdd is set aside, and before the commit it is back, so every committed state of the
-// store has it.
+// The import fills the search table once for the rows of a batch rather than row by row (one
+// statement does what the row trigger does for each row): once a batch has more than a few rows, the
+// trigger MessageSearchAdd is set aside inside its transaction, and before the commit it is back, so
+// every committed state of the store has it.
 void setSearchTriggerAside(SqliteDb& db);
 void restoreSearchTrigger(SqliteDb& db);
 // The statements that add messages to MessageOwners and MessageSearch, prepared once for an import.
@@ -41,8 +41,8 @@ class SearchTableFill {
 public:
     // Throws Failure when the store lacks the search tables.
     explicit SearchTableFill(SqliteDb& db);
-    // Adds the messages after that row id: all of them, or none (Failure).
-    void addAfter(qint64 rowId);
+    // Adds the messages after rowId up to lastRowId, the last one there: all of them, or none (Failure).
+    void addAfter(qint64 rowId, qint64 lastRowId);
 
 private:
     SqliteDb& m_db;

@@ -2,6 +2,7 @@
 #include "store/MessageStore.h"
 
 #include "TestContext.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace dw;
+using dw::test::storeRows;
 using dw::test::TestContext;
 
 namespace {
@@ -22,6 +24,35 @@ void addOwner(const QString& storePath, const QString& address)
 int owners(const QString& storePath)
 {
     return SqliteDb(storePath).query("SELECT * FROM Users").recordCount();
+}
+
+// Messages for three owners, one of them met in other letter case, with text to fold and an
+// arrival that is not a date.
+std::vector<StoredMessage> ownersMessages(int count)
+{
+    const QStringList owners = {"a@corp.example", "B@Corp.Example", "zoë@corp.example", "b@corp.example"};
+    std::vector<StoredMessage> rows;
+    for (int i = 0; i < count; ++i) {
+        StoredMessage row;
+        row.ToAlias = "alias";
+        row.ToAddress = owners[i % owners.size()];
+        row.MessageObjectID = QString::number(1000000000 + i);
+        if (i % 7)
+            row.ArrivalTime = QDateTime(QDate(2026, 3, 1), QTime(0, 0)).addSecs(-60 * (i % 50));
+        row.CallerANI = QString("555-01%1").arg(i);
+        row.FromDisplayName = "Zoë Ångström";
+        row.Subject = QString("Ärger %1").arg(i);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The tables the search rows and owners' keys live in, row by row.
+QStringList searchState(const QString& storePath)
+{
+    return storeRows(storePath, "SELECT * FROM Users ORDER BY rowid") + storeRows(storePath, "SELECT * FROM MessageOwners ORDER BY OwnerId")
+           + storeRows(storePath, "SELECT * FROM MessageSearch ORDER BY MessageRowId")
+           + storeRows(storePath, "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name");
 }
 
 } // namespace
@@ -159,4 +190,52 @@ TEST(MessageStoreWriter, SearchRowsThatDoNotFitTakeTheNewestMessagesAlongAndKeep
                        "ORDER BY name")
                   .recordCount(),
               2);
+}
+
+TEST(MessageStoreWriter, WritesTheSearchRowsAndKeysTheStoresTriggersWouldAndLeavesThemToOtherWriters)
+{
+    // Rows that the store's trigger takes, rows added with one statement into the search table's
+    // index, and enough for that index to be made again in one pass.
+    for (const int count : {5, 100, 1500}) {
+        SCOPED_TRACE(count);
+        TestContext t;
+        QStringList problems;
+        ASSERT_TRUE(StartNewMessageFile(t.ctx, "written.tar", problems));
+        const QString written = t.ctx.MessageStoreConnectString;
+        ASSERT_TRUE(StartNewMessageFile(t.ctx, "plain.tar", problems));
+        const QString plain = t.ctx.MessageStoreConnectString;
+        {
+            MessageStoreWriter store(written);
+            for (const StoredMessage& row : ownersMessages(count)) {
+                if (!store.hasUser(row.ToAddress))
+                    store.addUser(row.ToAlias, row.ToAddress, "name");
+                store.addMessage(row);
+            }
+        }
+        {
+            // The same rows through the store's triggers, as any other program writes them.
+            SqliteDb db(plain);
+            prepareMessageStore(db, plain);
+            db.exec("BEGIN");
+            for (const StoredMessage& row : ownersMessages(count)) {
+                if (db.query("SELECT 1 FROM Users WHERE SMTPAddressKey = dw_fold_case(?)", {row.ToAddress}).recordCount() == 0)
+                    db.run("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, 'name')", {row.ToAlias, row.ToAddress});
+                db.run(messageInsertStatement(), columnValues(row));
+            }
+            db.exec("COMMIT");
+        }
+        EXPECT_EQ(searchState(written), searchState(plain));
+        // Changed afterwards by a plain writer, both keep their search rows alike.
+        for (const QString& path : {written, plain}) {
+            SqliteDb db(path);
+            db.run("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES ('new', 'New@Corp.Example', 'New')");
+            db.run("INSERT INTO Messages (ToAddress, MessageObjectID, Subject) VALUES ('new@corp.example', '2000000000', 'Neu')");
+            db.run("UPDATE Messages SET Subject = 'Geändert', ToAddress = 'a@corp.example' WHERE rowid = 2");
+            db.run("DELETE FROM Messages WHERE rowid = 3");
+        }
+        EXPECT_EQ(searchState(written), searchState(plain));
+        EXPECT_EQ(storeRows(written, "SELECT MessageRowId FROM MessageSearch WHERE MessageRowId IN (2, 3) OR Fields LIKE '%neu'"
+                                     " ORDER BY 1"),
+                  QStringList({"2", QString::number(count + 1)}));
+    }
 }
