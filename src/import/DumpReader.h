@@ -27,6 +27,9 @@ public:
     virtual void recordsProcessed(int recordCount) = 0;
     // After each block read from the dump; total is the dump's size (0 when unknown).
     virtual void bytesRead(qint64 done, qint64 total) = 0;
+    // Now and then during the work that follows the reading (taking the backup into the library), so
+    // that a window showing the progress keeps answering.
+    virtual void stillWorking() {}
 };
 
 // The reading stage, fed the dump's bytes as they come (from the archive, or from a file): hands every

@@ -168,7 +168,7 @@ bool BackupLibrary::unchanged(const BackupEntry& entry)
     return now && *now == entry.fingerprint;
 }
 
-qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
+qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, const std::function<void()>& stillWorking)
 {
     const QString path = QDir::cleanPath(QFileInfo(backupPath).absoluteFilePath());
     const std::optional<BackupFingerprint> print = fingerprintOf(path);
@@ -179,6 +179,17 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath)
         SqliteDb& db;
         ~Detach() { db.exec(QStringLiteral("DETACH DATABASE taken")); }
     } detach{m_db};
+
+    // SQLite calls back every so many steps of its statements; a take of a large backup runs for seconds.
+    struct Ticking {
+        sqlite3* db;
+        ~Ticking() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } ticking{m_db.handle()};
+    if (stillWorking)
+        sqlite3_progress_handler(m_db.handle(), 100000, [](void* tick) {
+            (*static_cast<const std::function<void()>*>(tick))();
+            return 0;
+        }, const_cast<std::function<void()>*>(&stillWorking));
 
     Transaction taking(m_db, Transaction::Kind::Immediate);
     // The entry of the same path is taken in anew under its number: its file's details and owners

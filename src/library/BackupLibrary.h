@@ -70,7 +70,8 @@ public:
 
     // Takes the backup, freshly imported into the message store at storePath, into the library: a new
     // entry, or the entry of the same path anew (keeping its number). Returns the entry's number.
-    qint64 take(const QString& backupPath, const QString& storePath);
+    // stillWorking, when given, is called now and then while it works.
+    qint64 take(const QString& backupPath, const QString& storePath, const std::function<void()>& stillWorking = {});
     // Removes the entry and every message only it held.
     void remove(qint64 number);
 

@@ -19,7 +19,10 @@ ImportOutcome importIntoLibrary(AppContext& ctx, MainFormState& form, const QStr
     if (outcome.recordCount < 1 || !outcome.backup)
         return outcome;
     try {
-        BackupLibrary(BackupLibrary::catalogPath(ctx.folders())).take(tarPath, outcome.backup->storePath());
+        BackupLibrary(BackupLibrary::catalogPath(ctx.folders())).take(tarPath, outcome.backup->storePath(), [progress] {
+            if (progress)
+                progress->stillWorking();
+        });
     } catch (const Failure& failure) {
         libraryProblem = QStringLiteral("%1 was not taken into the backup library: %2").arg(tarPath, failure.description());
     }
@@ -81,6 +84,7 @@ public:
         // The dump's share of the backup stands for the backup's.
         tell(m_bytesBefore + (total > 0 ? qint64(double(m_currentSize) * double(done) / double(total)) : 0));
     }
+    void stillWorking() override { tell(m_bytesDone); }
     bool tell(qint64 bytesDone)
     {
         m_bytesDone = bytesDone;

@@ -74,6 +74,12 @@ void frmSplash::bytesRead(qint64 done, qint64 total)
         letEventsRun();
 }
 
+void frmSplash::stillWorking()
+{
+    if (m_sinceEvents.hasExpired(EventIntervalMs))
+        letEventsRun();
+}
+
 void frmSplash::letEventsRun()
 {
     QApplication::processEvents();

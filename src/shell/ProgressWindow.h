@@ -24,6 +24,7 @@ public:
 
     void recordsProcessed(int recordCount) override;
     void bytesRead(qint64 done, qint64 total) override;
+    void stillWorking() override;
 
     QLabel* lblProgress;
     QProgressBar* progressBar;

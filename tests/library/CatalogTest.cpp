@@ -4,6 +4,8 @@
 
 #include "platform/ErrorReport.h"
 
+#include <QFileInfo>
+
 #include <map>
 
 namespace dw::test {
@@ -94,6 +96,22 @@ TEST_F(CatalogTest, ACatalogOfTheEarlierLayoutIsBroughtUpToDateAndANewerOneRefus
     } catch (const Failure& failure) {
         EXPECT_TRUE(failure.description().contains("made by another version of Dredgewell")) << failure.description().toStdString();
     }
+}
+
+TEST_F(CatalogTest, ALongTakeLetsItsCallerRunNowAndThen)
+{
+    const QString path = t.dir.filePath(QStringLiteral("large/backup.tar"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const ToolRun made = runAppTool(QStringLiteral("make-sample-backup"),
+                                    {QStringLiteral("--messages"), QStringLiteral("3000"), QStringLiteral("--owners"),
+                                     QStringLiteral("20"), QStringLiteral("--audio-kb"), QStringLiteral("0"), path});
+    ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    run({"import", path});
+    int ticks = 0;
+    BackupLibrary library(catalog());
+    const qint64 number = library.take(path, t.ctx.folders().messageStore(QStringLiteral("backup.tar")), [&] { ++ticks; });
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(entryIds().at(number).size(), 3000);
 }
 
 } // namespace
