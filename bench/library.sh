@@ -60,14 +60,18 @@ catalog_bytes=$(stat -c %s "$catalog")
 awk -v c="$catalog_bytes" -v s="$store_bytes" -v n="$nights" 'BEGIN {
   printf "  disk: library of %d backups %.1f MB, the newest store %.1f MB: library/store %.2f (goal: at most 1.5)\n", n, c / 1e6, s / 1e6, c / s }'
 
-ratios=()
-for i in $(seq "$runs"); do
-  read -r t_import _ < <(wall_and_peak "$cli" import "$newest")
-  read -r t_use _ < <(wall_and_peak "$cli" use "$newest")
-  echo "  run $i: import ${t_import} s | use of the unchanged backup ${t_use} s"
-  ratios+=("$(awk "BEGIN { print $t_use / $t_import }")")
-done
-echo "  use/import: $(median_spread "${ratios[@]}") (goal: at most 0.05)"
+# use_beside_import BACKUP LABEL: `use` of the unchanged BACKUP against its import, runs times.
+use_beside_import() {
+  local ratios=() i t_import t_use
+  for i in $(seq "$runs"); do
+    read -r t_import _ < <(wall_and_peak "$cli" import "$1")
+    read -r t_use _ < <(wall_and_peak "$cli" use "$1")
+    echo "  run $i: import of $2 ${t_import} s | use of it unchanged ${t_use} s"
+    ratios+=("$(awk "BEGIN { print $t_use / $t_import }")")
+  done
+  echo "  use/import, $2: $(median_spread "${ratios[@]}") (goal: at most 0.05)"
+}
+use_beside_import "$newest" "the newest night ($per_night messages)"
 
 echo "  writing two backups of $diff_messages messages, 97 % shared"
 change=$(( diff_messages * 3 / 100 ))
@@ -90,11 +94,4 @@ done
 echo "  diff lines: $("$cli" diff "$older" "$newer" | wc -l) (expected $(( 2 * change )))"
 echo "  diff/sqlite3: $(median_spread "${ratios[@]}") (goal: at most 2)"
 
-ratios=()
-for i in $(seq "$runs"); do
-  read -r t_import _ < <(wall_and_peak "$cli" import "$older")
-  read -r t_use _ < <(wall_and_peak "$cli" use "$older")
-  echo "  run $i: import of $diff_messages messages ${t_import} s | use of it unchanged ${t_use} s"
-  ratios+=("$(awk "BEGIN { print $t_use / $t_import }")")
-done
-echo "  use/import, $diff_messages messages: $(median_spread "${ratios[@]}") (goal: at most 0.05)"
+use_beside_import "$older" "$diff_messages messages"

@@ -16,33 +16,35 @@ namespace dw {
 int useCommand(AppContext& ctx, const ParsedArguments& arguments, QTextStream& out, QTextStream& err)
 {
     const QString name = arguments.rest.first();
-    std::optional<ReopenedBackup> reopened;
+    BackupEntry entry;
     try {
-        const std::optional<BackupEntry> listed = BackupLibrary(BackupLibrary::catalogPath(ctx.folders())).resolve(name);
-        // Only an import needs the data folder to itself.
-        std::unique_ptr<WorkLock> lock;
-        if (listed && !BackupLibrary::unchanged(*listed)) {
-            err << "dredgewell-cli: " << printable(listed->path) << " has changed since it was added; importing it again"
+        BackupLibrary library(BackupLibrary::catalogPath(ctx.folders()));
+        const std::optional<BackupEntry> listed = library.resolve(name);
+        if (!listed)
+            return fail(err, QStringLiteral("%1 is not in the backup library").arg(name));
+        entry = *listed;
+        if (!BackupLibrary::unchanged(entry)) {
+            err << "dredgewell-cli: " << printable(entry.path) << " has changed since it was added; importing it again"
                 << Qt::endl;
-            lock = lockOrSay(ctx, QStringLiteral("importing a backup"), err);
+            // Only an import needs the data folder to itself.
+            const std::unique_ptr<WorkLock> lock = lockOrSay(ctx, QStringLiteral("importing a backup"), err);
             if (!lock)
                 return ExitBusy;
+            const std::unique_ptr<DumpProgress> progress = importProgressFor(err);
+            const ReimportedBackup again = importAgain(ctx, library, entry, progress.get(), QTimeZone::systemTimeZone());
+            for (const QString& problem : again.imported.problems)
+                err << "dredgewell-cli: " << printableLines(problem) << Qt::endl;
+            entry = again.entry;
+            out << importSummaryText(double(entry.messages), again.imported.recordCount) << Qt::endl;
         }
-        const std::unique_ptr<DumpProgress> progress = importProgressFor(err);
-        reopened = reopenBackup(ctx, name, progress.get(), QTimeZone::systemTimeZone());
     } catch (const Failure& failure) {
         return fail(err, failure.description());
     }
-    if (reopened->imported) {
-        for (const QString& problem : reopened->imported->problems)
-            err << "dredgewell-cli: " << printableLines(problem) << Qt::endl;
-        out << importSummaryText(double(reopened->entry.messages), reopened->imported->recordCount) << Qt::endl;
-    }
     // Both in one write of the settings file.
     const std::unique_ptr<QSettings> settings = ctx.settings();
-    settings->setValue(QLatin1String(LastBackupPathKey), reopened->entry.path);
-    settings->setValue(QLatin1String(BackupInUseKey), reopened->entry.path);
-    out << backupLine(reopened->entry) << Qt::endl;
+    settings->setValue(QLatin1String(LastBackupPathKey), entry.path);
+    settings->setValue(QLatin1String(BackupInUseKey), entry.path);
+    out << backupLine(entry) << Qt::endl;
     return 0;
 }
 

@@ -127,30 +127,25 @@ public:
         int rc;
         MemberFileWriter writer(file.get(), archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1);
         // A file cut short by a full disk must never be taken for the member.
-        const auto failed = [&] {
-            const int error = writer.finish();
+        const auto failed = [&](int error) {
             ::unlinkat(m_dir.get(), bare.c_str(), 0);
             m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(error));
             return false;
         };
         while ((rc = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
             if (!writer.write(static_cast<const char*>(block), size, offset))
-                return failed();
+                return failed(writer.finish());
             if (reader)
                 hand(*reader, end, static_cast<const char*>(block), size, offset);
             end = offset + la_int64_t(size);
             m_onBlock(a);
         }
-        if (writer.finish() != 0)
-            return failed();
+        if (const int error = writer.finish())
+            return failed(error);
         // A member that ends in a hole (a sparse file) has no block for it: its zeros are there all the same.
         if (rc == ARCHIVE_EOF && archive_entry_size_is_set(entry) && archive_entry_size(entry) > end) {
-            if (::ftruncate(file.get(), archive_entry_size(entry)) != 0) {
-                const int error = errno;
-                ::unlinkat(m_dir.get(), bare.c_str(), 0);
-                m_error = QStringLiteral("%1: %2").arg(nameInFolder(bare), systemError(error));
-                return false;
-            }
+            if (::ftruncate(file.get(), archive_entry_size(entry)) != 0)
+                return failed(errno);
             if (reader)
                 hand(*reader, end, nullptr, 0, archive_entry_size(entry));
         }

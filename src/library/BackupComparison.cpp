@@ -13,9 +13,6 @@ namespace dw {
 
 namespace {
 
-// The order of entries by backup date, for the first and last that hold a message.
-const QString BackupDate = QStringLiteral("coalesce(b.NewestArrival, strftime('%Y-%m-%d %H:%M:%S', b.FileTime))");
-
 // ?1 the versions only the older entry holds, ?2 those only the newer one holds (JSON lists of row
 // ids). A version whose object id is on the other side too is a changed row of a message both hold,
 // and is left out.
@@ -70,21 +67,17 @@ void BackupLibrary::compare(qint64 older, qint64 newer, const ComparisonFilter& 
 void BackupLibrary::findAcross(const MessageCriteria& criteria, const std::function<void(const SqliteStatement&)>& row)
 {
     Transaction reading(m_db);
-    // Each entry's place by backup date, so that a hit's first and last are the least and the greatest
-    // place over the numbers of its runs.
-    std::vector<int> rank;
-    int ranked = 0;
-    m_db.eachRow(QStringLiteral("SELECT BackupId FROM Backups AS b ORDER BY %1, BackupId").arg(BackupDate), {},
-                 [&](const SqliteStatement& entry) {
-                     const auto number = size_t(entry.integer(0));
-                     if (number >= rank.size())
-                         rank.resize(number + 1, -1);
-                     rank[number] = ranked++;
-                 });
-    std::vector<qint64> byRank(size_t(ranked), 0);
-    for (size_t number = 0; number < rank.size(); ++number)
-        if (rank[number] >= 0)
-            byRank[size_t(rank[number])] = qint64(number);
+    // Each entry's place by backup date (entries() gives them in that order), so that a hit's first
+    // and last are the least and the greatest place over the numbers of its runs.
+    std::vector<qint64> byRank;
+    std::vector<int> rank; // by entry number; -1: no such entry
+    for (const BackupEntry& entry : entries()) {
+        if (size_t(entry.number) >= rank.size())
+            rank.resize(size_t(entry.number) + 1, -1);
+        rank[size_t(entry.number)] = int(byRank.size());
+        byRank.push_back(entry.number);
+    }
+    const int ranked = int(byRank.size());
 
     SqliteStatement runs = m_db.prepare(QStringLiteral("SELECT FirstBackup, LastBackup FROM Presence WHERE MessageRowId = ?"));
     SqliteStatement message = m_db.prepare(

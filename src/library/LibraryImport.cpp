@@ -154,28 +154,22 @@ AddOutcome addBackups(AppContext& ctx, const QStringList& paths, const std::func
     return outcome;
 }
 
-ReopenedBackup reopenBackup(AppContext& ctx, const QString& numberOrPath, DumpProgress* progress, const QTimeZone& zone)
+ReimportedBackup importAgain(AppContext& ctx, BackupLibrary& library, const BackupEntry& entry, DumpProgress* progress,
+                             const QTimeZone& zone)
 {
-    BackupLibrary library(BackupLibrary::catalogPath(ctx.folders()));
-    std::optional<BackupEntry> entry = library.resolve(numberOrPath);
-    if (!entry)
-        throw Failure(ErrFileNotFound, QStringLiteral("%1 is not in the backup library").arg(numberOrPath));
-    ReopenedBackup reopened;
-    if (!BackupLibrary::unchanged(*entry)) {
-        if (!QFileInfo(entry->path).isFile())
-            throw Failure(ErrFileNotFound, QStringLiteral("%1: no such file").arg(entry->path));
-        MainFormState form;
-        QString libraryProblem;
-        reopened.imported = importIntoLibrary(ctx, form, entry->path, progress, zone, libraryProblem);
-        if (!libraryProblem.isEmpty())
-            throw Failure(ErrFileAccess, libraryProblem);
-        if (reopened.imported->recordCount < 1)
-            throw Failure(ErrFileAccess, QStringLiteral("no records were read from %1").arg(entry->path));
-        entry = library.entry(entry->number);
-    }
-    reopened.entry = *entry;
-    reopened.store = library.storeOf(entry->number);
-    return reopened;
+    if (!QFileInfo(entry.path).isFile())
+        throw Failure(ErrFileNotFound, QStringLiteral("%1: no such file").arg(entry.path));
+    MainFormState form;
+    QString libraryProblem;
+    ImportOutcome imported = importIntoLibrary(ctx, form, entry.path, progress, zone, libraryProblem);
+    if (!libraryProblem.isEmpty())
+        throw Failure(ErrFileAccess, libraryProblem);
+    if (imported.recordCount < 1)
+        throw Failure(ErrFileAccess, QStringLiteral("no records were read from %1").arg(entry.path));
+    const std::optional<BackupEntry> now = library.entry(entry.number);
+    if (!now)
+        throw Failure(ErrFileAccess, QStringLiteral("%1 was not taken into the backup library again").arg(entry.path));
+    return {*now, std::move(imported)};
 }
 
 } // namespace dw

@@ -49,14 +49,14 @@ struct AddOutcome {
 // stops after the backup in hand.
 AddOutcome addBackups(AppContext& ctx, const QStringList& paths, const std::function<bool(const AddProgress&)>& report);
 
-// A listed backup made the opened one: its entry when its file is unchanged (nothing is imported),
-// else the backup imported again into it (the import's outcome in `imported`).
-struct ReopenedBackup {
+// A listed backup whose file changed since it was taken in, imported again into its entry (the caller
+// found it changed, and holds the work lock): the import's outcome, and the entry as it now stands.
+struct ReimportedBackup {
     BackupEntry entry;
-    QString store;                         // the entry's address for the store's readers
-    std::optional<ImportOutcome> imported; // set when the file had changed
+    ImportOutcome imported;
 };
-// Throws Failure when the backup is not listed, or its file cannot be read or imported.
-ReopenedBackup reopenBackup(AppContext& ctx, const QString& numberOrPath, DumpProgress* progress, const QTimeZone& zone);
+// Throws Failure when its file is gone or cannot be imported.
+ReimportedBackup importAgain(AppContext& ctx, BackupLibrary& library, const BackupEntry& entry, DumpProgress* progress,
+                             const QTimeZone& zone);
 
 } // namespace dw

@@ -73,11 +73,10 @@ bool LibraryWindows::openBackup(qint64 number)
             frmSplash splash;
             splash.placeOver(m_window);
             splash.showTopmost();
-            const ReopenedBackup reopened = reopenBackup(m_ctx, QString::number(number), &splash, QTimeZone::systemTimeZone());
+            const ReimportedBackup again = importAgain(m_ctx, library, *listed, &splash, QTimeZone::systemTimeZone());
             splash.hide();
-            if (reopened.imported)
-                for (const QString& problem : reopened.imported->problems)
-                    m_ctx.dialogs->message(problem);
+            for (const QString& problem : again.imported.problems)
+                m_ctx.dialogs->message(problem);
         }
         opened = library.open(number);
     } catch (const Failure& failure) {
