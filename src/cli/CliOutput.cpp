@@ -193,12 +193,13 @@ std::optional<OpenedBackup> commandBackup(const AppContext& ctx, const ParsedArg
     const QString from = arguments.values.value(QStringLiteral("--from"));
     if (!from.isEmpty())
         return libraryBackup(catalog, from, err);
-    const QString backup = ctx.settings()->value(QLatin1String(LastBackupPathKey)).toString();
+    const std::unique_ptr<QSettings> settings = ctx.settings();
+    const QString backup = settings->value(QLatin1String(LastBackupPathKey)).toString();
     if (backup.isEmpty()) {
         fail(err, QStringLiteral("no backup has been imported yet; run: dredgewell-cli import BACKUP.tar"));
         return std::nullopt;
     }
-    if (ctx.settings()->value(QLatin1String(BackupInUseKey)).toString() == backup)
+    if (settings->value(QLatin1String(BackupInUseKey)).toString() == backup)
         return libraryBackup(catalog, backup, err);
     const QString store = ctx.folders().messageStore(QFileInfo(backup).fileName());
     if (!QFileInfo::exists(store)) {

@@ -41,9 +41,6 @@ struct BackupEntry {
     QString backupDate() const;
 };
 
-// Which side of a comparison a message is on.
-enum class Change { Gone, New };
-
 struct ComparisonFilter {
     QString owner; // an owner's address (letter case ignored); empty: every owner
     bool gone = true;
@@ -81,7 +78,7 @@ public:
     // read from the catalog. Throws Failure when there is no such entry.
     OpenedBackup open(qint64 number);
 
-    // The messages of `older` that `newer` no longer holds (Change::Gone) and the ones new in it, by
+    // The messages of `older` that `newer` no longer holds ("gone") and the ones new in it ("new"), by
     // owner, then arrival: a changed row of a message both hold is neither. Each row: Change ("gone" or
     // "new"), MessageObjectID, ToAddress, ArrivalTime, CallerANI, Subject.
     void compare(qint64 older, qint64 newer, const ComparisonFilter& filter,
