@@ -102,8 +102,8 @@ namespace {
 // the copy in TempTAR is written on the way.
 class StreamedImport {
 public:
-    StreamedImport(AppContext& ctx, MainFormState& form, DumpProgress* progress, const QTimeZone& zone)
-        : m_ctx(ctx), m_form(form), m_progress(progress), m_zone(zone)
+    StreamedImport(AppContext& ctx, MainFormState& form, DumpProgress* progress, const QTimeZone& zone, StoredRowSink* rows)
+        : m_ctx(ctx), m_form(form), m_progress(progress), m_zone(zone), m_rows(rows)
     {
     }
 
@@ -137,7 +137,7 @@ private:
     {
         m_begun = true;
         runStep([&] {
-            m_store.emplace(m_ctx.MessageStoreConnectString);
+            m_store.emplace(m_ctx.MessageStoreConnectString, m_rows);
             m_target.emplace(ImportTarget{*m_store, m_zone, m_form.TotalMessages});
             m_reader.emplace([this](QByteArrayView text) {
                 // A store that cannot be written ends the import; what was stored before stays.
@@ -171,6 +171,7 @@ private:
     MainFormState& m_form;
     DumpProgress* m_progress;
     QTimeZone m_zone;
+    StoredRowSink* m_rows;
     bool m_begun = false;
     int m_recordCount = 0;
     std::optional<Failure> m_storeFailure;
@@ -201,7 +202,7 @@ bool readExtractedDump(const QString& folder, const MemberReader& reader, bool d
 } // namespace
 
 void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, ImportOutcome& outcome,
-                      DumpProgress* progress, const QTimeZone& zone)
+                      DumpProgress* progress, const QTimeZone& zone, StoredRowSink* rows)
 {
     outcome.recordCount = 0;
     const QString folder = ctx.folders().dumpFolder();
@@ -209,7 +210,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
     PrepareFolder(folder, true);
     earlierDump.finish();
 
-    StreamedImport streamed(ctx, form, progress, zone);
+    StreamedImport streamed(ctx, form, progress, zone, rows);
     ArchiveExtractor archive;
     archive.setExtractionFolder(folder);
     archive.setOption(1);
@@ -251,7 +252,7 @@ void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPa
 }
 
 ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
-                           const QTimeZone& zone)
+                           const QTimeZone& zone, StoredRowSink* rows)
 {
     ImportOutcome outcome;
     // Without a fresh store the dump would be read into the store of the backup opened before. The
@@ -266,7 +267,7 @@ ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& 
     OpenedBackup opened(tarPath, ctx.MessageStoreConnectString);
     makeCurrent(ctx, opened);
     ctx.settings()->setValue(QLatin1String(LastBackupPathKey), tarPath);
-    ReadBodyPartFile(ctx, form, tarPath, outcome, progress, zone);
+    ReadBodyPartFile(ctx, form, tarPath, outcome, progress, zone, rows);
     runStep([&] { openOwners(ctx, form); }, [](const Failure&) {});
     // A store that cannot be read leaves the backup open as not complete and without counts.
     runStep([&] { opened.readState(); }, [](const Failure&) {});

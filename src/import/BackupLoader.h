@@ -14,6 +14,8 @@
 
 namespace dw {
 
+class StoredRowSink;
+
 // What an import gave.
 struct ImportOutcome {
     int recordCount = 0;  // dump records read; 0 when no store could be made or the TAR holds no dump
@@ -29,14 +31,15 @@ struct ImportOutcome {
 // The import of a chosen backup, without dialog or window: makes its store the current one, reads the
 // dump into it, counts its messages into form.TotalMessages and opens form.rsUsers on it. When no fresh
 // store can be made, the current store and ctx.BackupTarPath stay those of the backup opened before.
+// rows, when given, is told of every message row stored.
 ImportOutcome importBackup(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
-                           const QTimeZone& zone);
+                           const QTimeZone& zone, StoredRowSink* rows = nullptr);
 
 // Extracts the dump of the TAR into the TempTAR folder and reads it into the current store; the records
 // read and the problems go into outcome. Of a dump cut short by a damaged backup only the complete
 // records are read.
 void ReadBodyPartFile(AppContext& ctx, MainFormState& form, const QString& tarPath, ImportOutcome& outcome,
-                      DumpProgress* progress, const QTimeZone& zone);
+                      DumpProgress* progress, const QTimeZone& zone, StoredRowSink* rows = nullptr);
 
 // The summary box's text, e.g. "1520 total messages found in backup, 1523 records read from the TAR file."
 QString importSummaryText(double totalMessages, int recordCount);

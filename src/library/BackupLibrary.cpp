@@ -49,29 +49,15 @@ BackupEntry entryAt(const RecordSet& rows)
     return entry;
 }
 
-// The versions of the attached store `taken` (inside the caller's transaction): each one the catalog
-// lacks is added. temp.Taken: each store row's version.
-const char* const TakeVersions = R"sql(
-DROP TABLE IF EXISTS temp.Taken;
-DROP TABLE IF EXISTS temp.Held;
-CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL, MessageRowId INTEGER);
+// The rows of temp.Incoming (a part of a store's rows, by their row id in the store) taken in, inside the
+// caller's transaction: each version the catalog lacks is added; temp.Taken gets each row's version.
+const char* const TakeIncoming = R"sql(
 INSERT INTO temp.Taken SELECT StoreRowId, ContentHash, (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = h.ContentHash)
-    FROM (SELECT rowid AS StoreRowId, dw_content_hash(%1) AS ContentHash FROM taken.Messages) AS h;
+    FROM (SELECT StoreRowId, dw_content_hash(%1) AS ContentHash FROM temp.Incoming) AS h;
 INSERT OR IGNORE INTO main.Messages (%1, ContentHash) SELECT %2, t.ContentHash
-    FROM temp.Taken AS t JOIN taken.Messages AS m ON m.rowid = t.StoreRowId WHERE t.MessageRowId IS NULL ORDER BY t.StoreRowId;
+    FROM temp.Incoming AS m CROSS JOIN temp.Taken AS t ON t.StoreRowId = m.StoreRowId WHERE t.MessageRowId IS NULL ORDER BY m.StoreRowId;
 UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
-    WHERE MessageRowId IS NULL;
-)sql";
-
-// The search rows of the versions added after row id %1, from the store's own (inside the caller's
-// transaction).
-const char* const TakeSearchRows = R"sql(
-INSERT OR IGNORE INTO main.MessageOwners (OwnerKey) SELECT OwnerKey FROM taken.MessageOwners;
-INSERT OR IGNORE INTO main.MessageSearch (OwnerId, Arrival, MessageRowId, Fields)
-    SELECT o.OwnerId, s.Arrival, t.MessageRowId, s.Fields FROM taken.MessageSearch AS s
-    JOIN temp.Taken AS t ON t.StoreRowId = s.MessageRowId AND t.MessageRowId > %1
-    JOIN taken.MessageOwners AS so ON so.OwnerId = s.OwnerId JOIN main.MessageOwners AS o ON o.OwnerKey = so.OwnerKey
-    ORDER BY 1, 2, 3;
+    WHERE StoreRowId IN (SELECT StoreRowId FROM temp.Incoming) AND MessageRowId IS NULL;
 )sql";
 
 // Entry %1 taken out of the runs of the versions it holds (%2: of those that meet a further condition),
@@ -92,12 +78,12 @@ DELETE FROM main.Messages WHERE rowid IN (SELECT MessageRowId FROM temp.Removed)
 DROP TABLE temp.Removed;
 )sql";
 
-// Entry %1 put into the runs of the versions of temp.Taken that lack it (inside the caller's
+// Entry %1 put into the runs of the versions of temp.Incoming's rows that lack it (inside the caller's
 // transaction): a run ending just before the number or starting just after it grows to take it in
 // (both: they become one), any other version gets a run of its own.
 const char* const JoinRuns = R"sql(
 CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY);
-INSERT OR IGNORE INTO temp.Held SELECT t.MessageRowId FROM temp.Taken AS t WHERE NOT EXISTS
+INSERT OR IGNORE INTO temp.Held SELECT t.MessageRowId FROM temp.Incoming AS i CROSS JOIN temp.Taken AS t ON t.StoreRowId = i.StoreRowId WHERE NOT EXISTS
     (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = t.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1)
     ORDER BY t.MessageRowId;
 UPDATE main.Presence SET LastBackup = (SELECT r.LastBackup FROM main.Presence AS r
@@ -111,10 +97,21 @@ UPDATE main.Presence SET FirstBackup = %1 WHERE FirstBackup = %1 + 1 AND Message
 INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup) SELECT MessageRowId, %1, %1 FROM temp.Held AS h
     WHERE NOT EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = h.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1);
 DROP TABLE temp.Held;
-DROP TABLE temp.Taken;
+DELETE FROM temp.Incoming;
 )sql";
 
 } // namespace
+
+BackupLibrary::Attached::Attached(SqliteDb& db, const QString& storePath) : m_db(db)
+{
+    m_db.run(QStringLiteral("ATTACH DATABASE ? AS taken"), {storePath});
+}
+
+BackupLibrary::Attached::~Attached()
+{
+    // After the take's transaction ended (a store read inside one stays locked until then).
+    sqlite3_exec(m_db.handle(), "DETACH DATABASE taken", nullptr, nullptr, nullptr);
+}
 
 QString BackupEntry::backupDate() const
 {
@@ -170,16 +167,6 @@ bool BackupLibrary::unchanged(const BackupEntry& entry)
 
 qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, const std::function<void()>& stillWorking)
 {
-    const QString path = QDir::cleanPath(QFileInfo(backupPath).absoluteFilePath());
-    const std::optional<BackupFingerprint> print = fingerprintOf(path);
-    if (!print)
-        throw Failure(ErrFileAccess, QStringLiteral("Cannot read %1").arg(path));
-    m_db.run(QStringLiteral("ATTACH DATABASE ? AS taken"), {storePath});
-    struct Detach {
-        SqliteDb& db;
-        ~Detach() { db.exec(QStringLiteral("DETACH DATABASE taken")); }
-    } detach{m_db};
-
     // SQLite calls back every so many steps of its statements; a take of a large backup runs for seconds.
     struct Ticking {
         sqlite3* db;
@@ -191,12 +178,84 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, 
             return 0;
         }, const_cast<std::function<void()>*>(&stillWorking));
 
-    Transaction taking(m_db, Transaction::Kind::Immediate);
+    const Attached store(m_db, storePath);
+    try {
+        beginTake(backupPath);
+        m_db.exec(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) SELECT rowid, %1 FROM taken.Messages ORDER BY rowid")
+                      .arg(messageColumnList()));
+        takeIncoming();
+        return endTake();
+    } catch (...) {
+        abandonTake();
+        throw;
+    }
+}
+
+qint64 BackupLibrary::finishTake(const QString& storePath, qint64 rowsTaken, qint64 lastRowId)
+{
+    const Attached store(m_db, storePath);
+    try {
+        RecordSet held = m_db.query(QStringLiteral("SELECT count(*), coalesce(max(rowid), 0) FROM taken.Messages"));
+        if (held.value(0).toLongLong() != rowsTaken || held.value(1).toLongLong() != lastRowId) {
+            abandonTake();
+            return 0;
+        }
+        return endTake();
+    } catch (...) {
+        abandonTake();
+        throw;
+    }
+}
+
+void BackupLibrary::beginTake(const QString& backupPath)
+{
+    // A take reads the catalog's indexes all over and builds tables of its own: both kept in memory.
+    m_db.exec(QStringLiteral("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY"));
+    m_taking.emplace();
+    m_taking->path = QDir::cleanPath(QFileInfo(backupPath).absoluteFilePath());
+    m_taking->transaction.emplace(m_db, Transaction::Kind::Immediate);
     // The entry of the same path is taken in anew under its number: its file's details and owners
     // replaced, and its runs changed only where its versions changed.
-    const std::optional<BackupEntry> earlier = resolve(path);
-    if (earlier)
-        removeDetails(earlier->number);
+    const std::optional<BackupEntry> earlier = resolve(m_taking->path);
+    m_taking->earlier = earlier.has_value();
+    m_taking->number = earlier ? earlier->number
+                               : m_db.query(QStringLiteral("SELECT coalesce(max(BackupId), 0) + 1 FROM Backups")).value(0).toLongLong();
+    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.Incoming; DROP TABLE IF EXISTS temp.Taken; DROP TABLE IF EXISTS temp.Held;"
+                             "CREATE TEMP TABLE Incoming (StoreRowId INTEGER PRIMARY KEY, %1);"
+                             "CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL, MessageRowId INTEGER)")
+                  .arg(messageColumnDefinitions()));
+    m_taking->addRow = m_db.prepare(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) VALUES (?%2)")
+                                        .arg(messageColumnList(), QStringLiteral(", ?").repeated(std::size(StoredColumns))));
+    m_taking->searchFill.emplace(m_db, SearchTableFill::OwnerIndex::None);
+}
+
+void BackupLibrary::takeRows(const std::vector<StoredRow>& rows)
+{
+    for (const StoredRow& row : rows)
+        m_taking->addRow->run(QVariantList{row.rowId} + row.values);
+    takeIncoming();
+}
+
+void BackupLibrary::takeIncoming()
+{
+    const qint64 lastVersion = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
+    m_db.exec(QString::fromLatin1(TakeIncoming).arg(messageColumnList(), messageColumnList(QStringLiteral("m"))));
+    const qint64 newest = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
+    if (newest > lastVersion)
+        m_taking->searchFill->addAfter(lastVersion, newest);
+    m_db.exec(QString::fromLatin1(JoinRuns).arg(m_taking->number));
+}
+
+qint64 BackupLibrary::endTake()
+{
+    const qint64 number = m_taking->number;
+    const std::optional<BackupFingerprint> print = fingerprintOf(m_taking->path);
+    if (!print)
+        throw Failure(ErrFileAccess, QStringLiteral("Cannot read %1").arg(m_taking->path));
+    if (m_taking->earlier) {
+        removeDetails(number);
+        m_db.exec(QString::fromLatin1(LeaveEntry).arg(number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Taken WHERE MessageRowId IS NOT NULL)")));
+    }
     RecordSet completed = m_db.query(QStringLiteral(
         "SELECT (SELECT RecordsRead FROM taken.ImportCompleted), (SELECT count(*) FROM taken.Users),"
         " (SELECT count(*) FROM taken.Messages), (SELECT max(ArrivalTime) FROM taken.Messages)"));
@@ -204,25 +263,25 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, 
     const QVariant records = completed.value(0);
     m_db.run(QStringLiteral("INSERT INTO Backups (BackupId, Path, Size, Modified, Device, Inode, Sample, FileTime, NewestArrival,"
                             " Owners, Messages, RecordsRead, ImportedAt, Complete) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {earlier ? QVariant(earlier->number) : QVariant(), path, print->size, print->modified, print->device, print->inode,
+             {number, m_taking->path, print->size, print->modified, print->device, print->inode,
               QString::fromLatin1(print->sample),
               QDateTime::fromMSecsSinceEpoch(print->modified / 1'000'000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
               completed.value(3), completed.value(1), completed.value(2), records.isNull() ? 0 : records,
               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), !records.isNull()});
-    const qint64 number = sqlite3_last_insert_rowid(m_db.handle());
     m_db.run(QStringLiteral("INSERT INTO BackupUsers (BackupId, Alias, DisplayName, SMTPAddress, SMTPAddressKey)"
                             " SELECT ?, Alias, DisplayName, SMTPAddress, SMTPAddressKey FROM taken.Users ORDER BY rowid"),
              {number});
-
-    const qint64 lastVersion = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
-    m_db.exec(QString::fromLatin1(TakeVersions).arg(messageColumnList(), messageColumnList(QStringLiteral("m"))));
-    if (m_db.query(QStringLiteral("SELECT max(rowid) > ? FROM main.Messages"), {lastVersion}).value(0).toBool())
-        m_db.exec(QString::fromLatin1(TakeSearchRows).arg(lastVersion));
-    if (earlier)
-        m_db.exec(QString::fromLatin1(LeaveEntry).arg(number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Taken WHERE MessageRowId IS NOT NULL)")));
-    m_db.exec(QString::fromLatin1(JoinRuns).arg(number));
-    taking.commit();
+    m_taking->addRow.reset();
+    m_taking->searchFill.reset();
+    m_db.exec(QStringLiteral("DROP TABLE temp.Incoming; DROP TABLE temp.Taken"));
+    m_taking->transaction->commit();
+    m_taking.reset();
     return number;
+}
+
+void BackupLibrary::abandonTake()
+{
+    m_taking.reset();
 }
 
 void BackupLibrary::remove(qint64 number)

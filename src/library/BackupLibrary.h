@@ -13,6 +13,8 @@
 #include "library/BackupFingerprint.h"
 #include "platform/SqliteDb.h"
 #include "store/MessageMatcher.h"
+#include "store/StoreSchema.h"
+#include "store/Transaction.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,6 +41,13 @@ struct BackupEntry {
 
     // The backup's date: its newest arrival, else the file's time; entries are sorted by it.
     QString backupDate() const;
+};
+
+// A message row of a store as its writer bound it (StoredRowSink): its row id there, then its values in
+// the order of StoredColumns.
+struct StoredRow {
+    qint64 rowId = 0;
+    QVariantList values;
 };
 
 struct ComparisonFilter {
@@ -69,6 +78,15 @@ public:
     // entry, or the entry of the same path anew (keeping its number). Returns the entry's number.
     // stillWorking, when given, is called now and then while it works.
     qint64 take(const QString& backupPath, const QString& storePath, const std::function<void()>& stillWorking = {});
+    // The same take in steps, while the backup is imported (ConcurrentTake): beginTake, then takeRows
+    // with the rows as the store's writer adds them, in order, then finishTake with the store they went
+    // to, the number of rows and the last row id handed over. It returns the entry's number, or 0 when
+    // the store does not hold those rows (a batch it could not keep): nothing is taken in then. All of
+    // it is one transaction of the catalog; abandonTake takes back what was done.
+    void beginTake(const QString& backupPath);
+    void takeRows(const std::vector<StoredRow>& rows);
+    qint64 finishTake(const QString& storePath, qint64 rowsTaken, qint64 lastRowId);
+    void abandonTake();
     // Removes the entry and every message only it held.
     void remove(qint64 number);
 
@@ -95,9 +113,37 @@ private:
     std::vector<BackupEntry> entriesWhere(const QString& condition, const QVariantList& params);
     // The entry's row and its owners, inside the caller's transaction.
     void removeDetails(qint64 number);
+    // The rows of temp.Incoming taken in (versions, search rows, runs), and then emptied.
+    void takeIncoming();
+    // The entry's details from the attached store `taken`, the versions it no longer holds left, the
+    // transaction committed. Returns the entry's number.
+    qint64 endTake();
+
+    // A store attached as `taken` while it is in scope.
+    class Attached {
+    public:
+        Attached(SqliteDb& db, const QString& storePath);
+        ~Attached();
+        Attached(const Attached&) = delete;
+        Attached& operator=(const Attached&) = delete;
+
+    private:
+        SqliteDb& m_db;
+    };
+
+    // The take in hand.
+    struct Taking {
+        QString path;
+        qint64 number = 0;
+        bool earlier = false; // the entry of the same path was there before
+        std::optional<Transaction> transaction;
+        std::optional<SqliteStatement> addRow;
+        std::optional<SearchTableFill> searchFill;
+    };
 
     QString m_path;
     SqliteDb m_db;
+    std::optional<Taking> m_taking;
 };
 
 } // namespace dw

@@ -1,5 +1,6 @@
 #include "library/LibraryImport.h"
 
+#include "library/ConcurrentTake.h"
 #include "platform/AppContext.h"
 #include "platform/ErrorReport.h"
 #include "platform/MainFormState.h"
@@ -15,11 +16,13 @@ namespace dw {
 ImportOutcome importIntoLibrary(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
                                 const QTimeZone& zone, QString& libraryProblem)
 {
-    ImportOutcome outcome = importBackup(ctx, form, tarPath, progress, zone);
+    // Taken in on a thread of its own as the rows are stored: when the import ends, little is left to do.
+    ConcurrentTake take(BackupLibrary::catalogPath(ctx.folders()), tarPath);
+    ImportOutcome outcome = importBackup(ctx, form, tarPath, progress, zone, &take);
     if (outcome.recordCount < 1 || !outcome.backup)
         return outcome;
     try {
-        BackupLibrary(BackupLibrary::catalogPath(ctx.folders())).take(tarPath, outcome.backup->storePath(), [progress] {
+        take.finish(outcome.backup->storePath(), [progress] {
             if (progress)
                 progress->stillWorking();
         });

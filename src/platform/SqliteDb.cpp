@@ -184,6 +184,11 @@ void searchFieldsFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_text(context, fields.constData(), int(fields.size()), SQLITE_TRANSIENT);
 }
 
+// SQLite counts every allocation under one lock by default: with an import and the backup library's
+// take running side by side, the two threads would wait on each other at every allocation. Set before
+// SQLite starts, that is before the program's first connection.
+const int AllocationsUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 void registerFunctions(sqlite3* db)
 {
     sqlite3_create_collation(db, "UNICODE_NOCASE", SQLITE_UTF8, nullptr, &compareFolded);

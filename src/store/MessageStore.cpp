@@ -71,8 +71,9 @@ bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QString
     return copied;
 }
 
-MessageStoreWriter::MessageStoreWriter(const QString& storePath)
+MessageStoreWriter::MessageStoreWriter(const QString& storePath, StoredRowSink* rows)
     : m_db(storePath),
+      m_rows(rows),
       m_findUser(findUserStatement(m_db, storePath)),
       m_addUser(m_db.prepare(QStringLiteral("INSERT INTO Users (Alias, SMTPAddress, DisplayName) VALUES (?, ?, ?)"))),
       m_addMessage(m_db.prepare(messageInsertStatement())),
@@ -164,8 +165,11 @@ void MessageStoreWriter::addMessage(const StoredMessage& m)
         setSearchTriggerAside(m_db);
         m_searchTriggerAside = true;
     }
-    m_addMessage.run(columnValues(m));
+    const QVariantList values = columnValues(m);
+    m_addMessage.run(values);
     m_lastMessage = sqlite3_last_insert_rowid(m_db.handle());
+    if (m_rows)
+        m_rows->rowStored(m_lastMessage, values);
     if (!m_searchTriggerAside) {
         m_searchedUpTo = m_lastMessage;
         ++m_rowsWithTrigger;

@@ -23,6 +23,15 @@ namespace dw {
 // place; what went wrong is added to problems, as the texts the window shows.
 bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QStringList& problems);
 
+// Told of every message row a MessageStoreWriter adds, as it adds it (the backup library takes the rows
+// in while the import runs).
+class StoredRowSink {
+public:
+    virtual ~StoredRowSink() = default;
+    // The row's id in the store and its values as bound, in the order of StoredColumns.
+    virtual void rowStored(qint64 rowId, const QVariantList& values) = 0;
+};
+
 // Appends rows to a store in one transaction (a batch) until commit(), so the import is fast and a
 // failure never leaves a half-written row: whatever was added before it is committed by commit() or
 // the destructor, unless SQLite itself dropped the open batch (a full disk). A batch reaches the disk
@@ -30,7 +39,8 @@ bool StartNewMessageFile(AppContext& ctx, const QString& backupFileName, QString
 // opened or written.
 class MessageStoreWriter {
 public:
-    explicit MessageStoreWriter(const QString& storePath);
+    // rows, when given, is told of every message row added.
+    explicit MessageStoreWriter(const QString& storePath, StoredRowSink* rows = nullptr);
     ~MessageStoreWriter();
     MessageStoreWriter(const MessageStoreWriter&) = delete;
     MessageStoreWriter& operator=(const MessageStoreWriter&) = delete;
@@ -53,6 +63,7 @@ private:
     void fillSearchTable();
 
     SqliteDb m_db;
+    StoredRowSink* m_rows;
     SqliteStatement m_findUser;
     SqliteStatement m_addUser;
     SqliteStatement m_addMessage;

@@ -103,8 +103,9 @@ void setSearchTriggerAside(SqliteDb& db)
     db.exec(QStringLiteral("DROP TRIGGER IF EXISTS MessageSearchAdd"));
 }
 
-SearchTableFill::SearchTableFill(SqliteDb& db)
+SearchTableFill::SearchTableFill(SqliteDb& db, OwnerIndex ownerIndex)
     : m_db(db),
+      m_ownerIndex(ownerIndex),
       m_owners(db.prepare(QStringLiteral("INSERT OR IGNORE INTO MessageOwners (OwnerKey) SELECT dw_fold_case(ToAddress) "
                                          "FROM Messages WHERE rowid > ?"))),
       m_rows(db.prepare(QStringLiteral("INSERT INTO MessageSearch ") + QLatin1String(SearchRows) +
@@ -118,7 +119,7 @@ void SearchTableFill::addAfter(qint64 rowId, qint64 lastRowId)
     // owners' index is made again afterwards, in one pass, instead of taking every row where it
     // belongs; fewer go into it directly, which spares the two schema changes (after each of them
     // every statement of the connection is prepared again).
-    const bool remakeIndex = lastRowId - rowId >= 1000;
+    const bool remakeIndex = m_ownerIndex == OwnerIndex::Kept && lastRowId - rowId >= 1000;
     m_db.exec(QStringLiteral("SAVEPOINT SearchTableFill"));
     try {
         m_owners.run({rowId});

@@ -36,16 +36,19 @@ extern const char* const SearchTableDefinitions;
 // every committed state of the store has it.
 void setSearchTriggerAside(SqliteDb& db);
 void restoreSearchTrigger(SqliteDb& db);
-// The statements that add messages to MessageOwners and MessageSearch, prepared once for an import.
+// The statements that add messages to MessageOwners and MessageSearch, prepared once for an import
+// (or for the backup library's take, whose search table has no owners' index).
 class SearchTableFill {
 public:
+    enum class OwnerIndex { Kept, None };
     // Throws Failure when the store lacks the search tables.
-    explicit SearchTableFill(SqliteDb& db);
+    explicit SearchTableFill(SqliteDb& db, OwnerIndex ownerIndex = OwnerIndex::Kept);
     // Adds the messages after rowId up to lastRowId, the last one there: all of them, or none (Failure).
     void addAfter(qint64 rowId, qint64 lastRowId);
 
 private:
     SqliteDb& m_db;
+    OwnerIndex m_ownerIndex;
     SqliteStatement m_owners;
     SqliteStatement m_rows;
 };
