@@ -2,6 +2,7 @@
 
 #include "components/ArchiveExtractor.h"
 #include "import/MessageParser.h"
+#include "import/ParseAhead.h"
 #include "platform/ErrorReport.h"
 #include "platform/Folders.h"
 #include "store/ArchiveMemberIndex.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -139,13 +141,33 @@ private:
         runStep([&] {
             m_store.emplace(m_ctx.MessageStoreConnectString, m_rows);
             m_target.emplace(ImportTarget{*m_store, m_zone, m_form.TotalMessages});
+            // The header blocks are read on a thread of their own while the rows read before are stored.
+            m_parsed.emplace(m_zone);
             m_reader.emplace([this](QByteArrayView text) {
                 // A store that cannot be written ends the import; what was stored before stays.
-                if (!m_storeFailure)
-                    runStep([&] { ParseMessageRecord(*m_target, text); }, [&](const Failure& f) { keep(f); });
+                if (!m_storeFailure) {
+                    m_parsed->add(text, m_reader->recordCount());
+                    storeParsed(false);
+                }
                 return !m_storeFailure;
             }, m_progress, size);
         }, [&](const Failure& f) { keep(f); });
+    }
+    // The rows read so far go into the store (all: every one, waiting for the last).
+    void storeParsed(bool all)
+    {
+        int record = 0;
+        runStep([&] {
+            m_parsed->deliver([&](const std::optional<StoredMessage>& row, int itsRecord) {
+                record = itsRecord;
+                if (row)
+                    StoreMessageRow(*m_target, *row);
+            }, all);
+        }, [&](const Failure& f) {
+            keep(f);
+            // The reading counts as stopped at the record that could not be stored.
+            m_failedAt = record;
+        });
     }
     void feed(QByteArrayView bytes)
     {
@@ -157,6 +179,11 @@ private:
         if (!m_reader)
             return;
         m_recordCount = m_reader->finish(!complete);
+        if (!m_storeFailure)
+            storeParsed(true);
+        if (m_failedAt)
+            m_recordCount = std::min(m_recordCount, *m_failedAt);
+        m_parsed.reset();
         // The last rows go in now: the member index is written on a connection of its own.
         runStep([&] { m_store->commit(); }, [&](const Failure& f) { keep(f); });
     }
@@ -177,7 +204,9 @@ private:
     std::optional<Failure> m_storeFailure;
     std::optional<MessageStoreWriter> m_store;
     std::optional<ImportTarget> m_target;
+    std::optional<ParseAhead> m_parsed;
     std::optional<DumpRecordReader> m_reader;
+    std::optional<int> m_failedAt; // the record whose row could not be stored
 };
 
 // The dump as the extraction left it in the folder, read from the file: when no member of the dump's

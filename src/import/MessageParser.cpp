@@ -102,15 +102,18 @@ void FindOrAddUser(MessageStoreWriter& store, const QString& smtpAddress, const 
         store.addUser(alias, smtpAddress, displayName);
 }
 
+void StoreMessageRow(ImportTarget& target, const StoredMessage& row)
+{
+    // The owner is saved before the message.
+    FindOrAddUser(target.store, row.ToAddress, row.ToAlias, row.ToDisplayName);
+    target.store.addMessage(row);
+    target.TotalMessages += 1;
+}
+
 void ParseMessageRecord(ImportTarget& target, QByteArrayView text)
 {
-    const std::optional<StoredMessage> row = messageRow(text, target.zone);
-    if (!row)
-        return;
-    // The owner is saved before the message.
-    FindOrAddUser(target.store, row->ToAddress, row->ToAlias, row->ToDisplayName);
-    target.store.addMessage(*row);
-    target.TotalMessages += 1;
+    if (const std::optional<StoredMessage> row = messageRow(text, target.zone))
+        StoreMessageRow(target, *row);
 }
 
 } // namespace dw

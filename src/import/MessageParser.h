@@ -22,6 +22,8 @@ struct ImportTarget {
 // Stores the message unless its object id has fewer than 10 characters or its To header holds no
 // address; adds 1 to TotalMessages for each stored message. Store failures propagate (Failure).
 void ParseMessageRecord(ImportTarget& target, QByteArrayView text);
+// The storing part of it, for a row messageRow made.
+void StoreMessageRow(ImportTarget& target, const StoredMessage& row);
 
 // How a message's header block is read: split into fields directly (HeaderFields), or by the MIME
 // parser (EmailMessage), which reads every block the direct reading leaves to it. Both give the same rows.

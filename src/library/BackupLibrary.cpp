@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 
@@ -49,28 +51,38 @@ BackupEntry entryAt(const RecordSet& rows)
     return entry;
 }
 
-// The rows of temp.Incoming (a part of a store's rows, by their row id in the store) taken in, inside the
-// caller's transaction: each version the catalog lacks is added; temp.Taken gets each row's version.
-const char* const TakeIncoming = R"sql(
-INSERT INTO temp.Taken SELECT StoreRowId, ContentHash, (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = h.ContentHash)
-    FROM (SELECT StoreRowId, dw_content_hash(%1) AS ContentHash FROM temp.Incoming) AS h;
+// The store rows %1 to %2 of temp.Taken (their version hashes there) get the catalog's version of
+// them, inside the caller's transaction. Then (AddVersions, rows %3 to %4) the versions the catalog
+// lacks are added from temp.Incoming (which holds the values of those rows at least).
+const char* const FindVersions = R"sql(
+UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
+    WHERE StoreRowId BETWEEN %1 AND %2;
+)sql";
+const char* const AddVersions = R"sql(
 INSERT OR IGNORE INTO main.Messages (%1, ContentHash) SELECT %2, t.ContentHash
     FROM temp.Incoming AS m CROSS JOIN temp.Taken AS t ON t.StoreRowId = m.StoreRowId WHERE t.MessageRowId IS NULL ORDER BY m.StoreRowId;
 UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
-    WHERE StoreRowId IN (SELECT StoreRowId FROM temp.Incoming) AND MessageRowId IS NULL;
+    WHERE StoreRowId BETWEEN %3 AND %4 AND MessageRowId IS NULL;
+DELETE FROM temp.Incoming;
 )sql";
 
 // Entry %1 taken out of the runs of the versions it holds (%2: of those that meet a further condition),
 // inside the caller's transaction: a run around it is split in two, one beginning or ending at it
 // shrinks, one of it alone goes. Then the versions no entry holds any longer go, with their search rows.
+// Only the runs of the versions leaving are visited after the first statement.
 const char* const LeaveEntry = R"sql(
 DROP TABLE IF EXISTS temp.Removed;
-CREATE TEMP TABLE Removed AS SELECT MessageRowId FROM main.Presence WHERE FirstBackup <= %1 AND LastBackup >= %1 %2;
+CREATE TEMP TABLE Removed (MessageRowId INTEGER PRIMARY KEY);
+INSERT INTO temp.Removed SELECT MessageRowId FROM main.Presence WHERE FirstBackup <= %1 AND LastBackup >= %1 %2;
 INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup)
-    SELECT MessageRowId, %1 + 1, LastBackup FROM main.Presence WHERE FirstBackup < %1 AND LastBackup > %1 %2;
-UPDATE main.Presence SET LastBackup = %1 - 1 WHERE FirstBackup < %1 AND LastBackup >= %1 %2;
-UPDATE main.Presence SET FirstBackup = %1 + 1 WHERE FirstBackup = %1 AND LastBackup > %1 %2;
-DELETE FROM main.Presence WHERE FirstBackup = %1 AND LastBackup = %1 %2;
+    SELECT MessageRowId, %1 + 1, LastBackup FROM main.Presence
+    WHERE MessageRowId IN (SELECT MessageRowId FROM temp.Removed) AND FirstBackup < %1 AND LastBackup > %1;
+UPDATE main.Presence SET LastBackup = %1 - 1
+    WHERE MessageRowId IN (SELECT MessageRowId FROM temp.Removed) AND FirstBackup < %1 AND LastBackup >= %1;
+UPDATE main.Presence SET FirstBackup = %1 + 1
+    WHERE MessageRowId IN (SELECT MessageRowId FROM temp.Removed) AND FirstBackup = %1 AND LastBackup > %1;
+DELETE FROM main.Presence
+    WHERE MessageRowId IN (SELECT MessageRowId FROM temp.Removed) AND FirstBackup = %1 AND LastBackup = %1;
 DELETE FROM temp.Removed WHERE EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = Removed.MessageRowId);
 DELETE FROM main.MessageSearch WHERE (OwnerId, MessageRowId) IN (SELECT o.OwnerId, m.rowid FROM temp.Removed AS r
     JOIN main.Messages AS m ON m.rowid = r.MessageRowId JOIN main.MessageOwners AS o ON o.OwnerKey = dw_fold_case(m.ToAddress));
@@ -78,12 +90,12 @@ DELETE FROM main.Messages WHERE rowid IN (SELECT MessageRowId FROM temp.Removed)
 DROP TABLE temp.Removed;
 )sql";
 
-// Entry %1 put into the runs of the versions of temp.Incoming's rows that lack it (inside the caller's
+// Entry %1 put into the runs of the versions of temp.Taken's rows %2 to %3 that lack it (inside the caller's
 // transaction): a run ending just before the number or starting just after it grows to take it in
 // (both: they become one), any other version gets a run of its own.
 const char* const JoinRuns = R"sql(
 CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY);
-INSERT OR IGNORE INTO temp.Held SELECT t.MessageRowId FROM temp.Incoming AS i CROSS JOIN temp.Taken AS t ON t.StoreRowId = i.StoreRowId WHERE NOT EXISTS
+INSERT OR IGNORE INTO temp.Held SELECT t.MessageRowId FROM temp.Taken AS t WHERE t.StoreRowId BETWEEN %2 AND %3 AND NOT EXISTS
     (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = t.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1)
     ORDER BY t.MessageRowId;
 UPDATE main.Presence SET LastBackup = (SELECT r.LastBackup FROM main.Presence AS r
@@ -97,7 +109,6 @@ UPDATE main.Presence SET FirstBackup = %1 WHERE FirstBackup = %1 + 1 AND Message
 INSERT INTO main.Presence (MessageRowId, FirstBackup, LastBackup) SELECT MessageRowId, %1, %1 FROM temp.Held AS h
     WHERE NOT EXISTS (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = h.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1);
 DROP TABLE temp.Held;
-DELETE FROM temp.Incoming;
 )sql";
 
 } // namespace
@@ -181,9 +192,11 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, 
     const Attached store(m_db, storePath);
     try {
         beginTake(backupPath);
-        m_db.exec(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) SELECT rowid, %1 FROM taken.Messages ORDER BY rowid")
+        m_db.exec(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) SELECT rowid, %1 FROM taken.Messages ORDER BY rowid;"
+                                 "INSERT INTO temp.Taken (StoreRowId, ContentHash) SELECT StoreRowId, dw_content_hash(%1) FROM temp.Incoming")
                       .arg(messageColumnList()));
-        takeIncoming();
+        const RecordSet range = m_db.query(QStringLiteral("SELECT coalesce(min(StoreRowId), 0), coalesce(max(StoreRowId), 0) FROM temp.Taken"));
+        takeRange(range.value(0).toLongLong(), range.value(1).toLongLong(), {});
         return endTake();
     } catch (...) {
         abandonTake();
@@ -224,6 +237,7 @@ void BackupLibrary::beginTake(const QString& backupPath)
                              "CREATE TEMP TABLE Incoming (StoreRowId INTEGER PRIMARY KEY, %1);"
                              "CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL, MessageRowId INTEGER)")
                   .arg(messageColumnDefinitions()));
+    m_taking->addTaken = m_db.prepare(QStringLiteral("INSERT INTO temp.Taken (StoreRowId, ContentHash) VALUES (?, ?)"));
     m_taking->addRow = m_db.prepare(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) VALUES (?%2)")
                                         .arg(messageColumnList(), QStringLiteral(", ?").repeated(std::size(StoredColumns))));
     m_taking->searchFill.emplace(m_db, SearchTableFill::OwnerIndex::None);
@@ -231,19 +245,34 @@ void BackupLibrary::beginTake(const QString& backupPath)
 
 void BackupLibrary::takeRows(const std::vector<StoredRow>& rows)
 {
+    if (rows.empty())
+        return;
     for (const StoredRow& row : rows)
-        m_taking->addRow->run(QVariantList{row.rowId} + row.values);
-    takeIncoming();
+        m_taking->addTaken->run({row.rowId, versionHashOf(row.values)});
+    takeRange(rows.front().rowId, rows.back().rowId, rows);
 }
 
-void BackupLibrary::takeIncoming()
+void BackupLibrary::takeRange(qint64 first, qint64 last, const std::vector<StoredRow>& rows)
 {
+    const QString columns = messageColumnList();
+    m_db.exec(QString::fromLatin1(FindVersions).arg(first).arg(last));
+    // The values of the rows whose version is new, when they are not in temp.Incoming yet.
+    if (!rows.empty()) {
+        std::vector<qint64> unknown;
+        m_db.eachRow(QStringLiteral("SELECT StoreRowId FROM temp.Taken WHERE StoreRowId BETWEEN ? AND ? AND MessageRowId IS NULL"),
+                     {first, last}, [&](const SqliteStatement& found) { unknown.push_back(found.integer(0)); });
+        auto next = rows.begin();
+        for (const qint64 id : unknown) {
+            next = std::lower_bound(next, rows.end(), id, [](const StoredRow& row, qint64 rowId) { return row.rowId < rowId; });
+            m_taking->addRow->run(QVariantList{id} + next->values);
+        }
+    }
     const qint64 lastVersion = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
-    m_db.exec(QString::fromLatin1(TakeIncoming).arg(messageColumnList(), messageColumnList(QStringLiteral("m"))));
+    m_db.exec(QString::fromLatin1(AddVersions).arg(columns, messageColumnList(QStringLiteral("m"))).arg(first).arg(last));
     const qint64 newest = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
     if (newest > lastVersion)
         m_taking->searchFill->addAfter(lastVersion, newest);
-    m_db.exec(QString::fromLatin1(JoinRuns).arg(m_taking->number));
+    m_db.exec(QString::fromLatin1(JoinRuns).arg(m_taking->number).arg(first).arg(last));
 }
 
 qint64 BackupLibrary::endTake()
@@ -271,6 +300,7 @@ qint64 BackupLibrary::endTake()
     m_db.run(QStringLiteral("INSERT INTO BackupUsers (BackupId, Alias, DisplayName, SMTPAddress, SMTPAddressKey)"
                             " SELECT ?, Alias, DisplayName, SMTPAddress, SMTPAddressKey FROM taken.Users ORDER BY rowid"),
              {number});
+    m_taking->addTaken.reset();
     m_taking->addRow.reset();
     m_taking->searchFill.reset();
     m_db.exec(QStringLiteral("DROP TABLE temp.Incoming; DROP TABLE temp.Taken"));

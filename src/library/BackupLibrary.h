@@ -113,8 +113,10 @@ private:
     std::vector<BackupEntry> entriesWhere(const QString& condition, const QVariantList& params);
     // The entry's row and its owners, inside the caller's transaction.
     void removeDetails(qint64 number);
-    // The rows of temp.Incoming taken in (versions, search rows, runs), and then emptied.
-    void takeIncoming();
+    // The store rows first to last of temp.Taken (their version hashes there) taken in: versions, search
+    // rows, runs. The values of new versions come from rows (ascending row ids), or are in temp.Incoming
+    // when rows is empty; temp.Incoming is emptied.
+    void takeRange(qint64 first, qint64 last, const std::vector<StoredRow>& rows);
     // The entry's details from the attached store `taken`, the versions it no longer holds left, the
     // transaction committed. Returns the entry's number.
     qint64 endTake();
@@ -137,6 +139,7 @@ private:
         qint64 number = 0;
         bool earlier = false; // the entry of the same path was there before
         std::optional<Transaction> transaction;
+        std::optional<SqliteStatement> addTaken;
         std::optional<SqliteStatement> addRow;
         std::optional<SearchTableFill> searchFill;
     };

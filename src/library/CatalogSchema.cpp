@@ -2,11 +2,13 @@
 
 #include "platform/ErrorReport.h"
 #include "platform/SqliteDb.h"
+#include "platform/StoredValue.h"
 #include "store/StoreSchema.h"
 #include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
 #include <QCryptographicHash>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QUrl>
 
@@ -108,36 +110,84 @@ CREATE TEMP VIEW BackupArchiveMembers AS SELECT 0 AS HeaderOffset, '' AS Name, 0
 
 constexpr const char* EntryParameter = "dw_backup";
 
-// dw_content_hash(value, ...): the identity of a message's version, the first 64 bits of a SHA-1 over
-// each value as stored: its type, then its 8 bytes (integers, reals) or its length and bytes (text,
-// blobs), nothing more for NULL.
+// The identity of a message's version (dw_content_hash): the first 64 bits of a SHA-1 over each of its
+// values as stored, in order: its type, then its 8 bytes (integers, reals) or its length and bytes
+// (text, blobs), nothing more for NULL. Fed a value at a time (the forms of storedForm).
+class VersionHash {
+public:
+    void null() { type(SQLITE_NULL); }
+    void integer(qint64 number)
+    {
+        type(SQLITE_INTEGER);
+        add(&number, sizeof number);
+    }
+    void real(double number)
+    {
+        type(SQLITE_FLOAT);
+        add(&number, sizeof number);
+    }
+    void blob(QByteArrayView bytes) { sized(SQLITE_BLOB, bytes); }
+    void text(QByteArrayView utf8) { sized(SQLITE_TEXT, utf8); }
+    void text(QStringView text)
+    {
+        // As a statement binds it (platform/StoredValue.h).
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        m_utf8.resize(utf8.requiredSpace(text.size()));
+        const char* end = utf8.appendToBuffer(m_utf8.data(), text);
+        sized(SQLITE_TEXT, QByteArrayView(m_utf8.constData(), end - m_utf8.constData()));
+    }
+    qint64 result() const
+    {
+        qint64 key = 0;
+        std::memcpy(&key, m_sha1.resultView().constData(), sizeof key);
+        return key;
+    }
+
+private:
+    void type(int code)
+    {
+        const char type = char(code);
+        add(&type, 1);
+    }
+    void sized(int code, QByteArrayView bytes)
+    {
+        type(code);
+        const qint64 length = bytes.size();
+        add(&length, sizeof length);
+        add(bytes.data(), length);
+    }
+    void add(const void* data, qint64 length) { m_sha1.addData(QByteArrayView(static_cast<const char*>(data), length)); }
+
+    QCryptographicHash m_sha1{QCryptographicHash::Sha1};
+    QByteArray m_utf8;
+};
+
+// dw_content_hash(value, ...): VersionHash over the values as they are stored.
 void contentHash(sqlite3_context* context, int count, sqlite3_value** values)
 {
-    thread_local QByteArray bytes;
-    bytes.clear();
-    const auto add = [](const void* data, qint64 length) { bytes.append(static_cast<const char*>(data), length); };
+    VersionHash hash;
     for (int i = 0; i < count; ++i) {
-        const char type = char(sqlite3_value_type(values[i]));
-        bytes.append(type);
-        qint64 number = 0;
-        if (type == SQLITE_INTEGER) {
-            number = sqlite3_value_int64(values[i]);
-        } else if (type == SQLITE_FLOAT) {
-            const double real = sqlite3_value_double(values[i]);
-            std::memcpy(&number, &real, sizeof number);
-        } else if (type != SQLITE_NULL) {
-            const void* value = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(values[i])) : sqlite3_value_blob(values[i]);
-            const qint64 length = sqlite3_value_bytes(values[i]);
-            add(&length, sizeof length);
-            add(value, length);
-            continue;
+        sqlite3_value* value = values[i];
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            hash.integer(sqlite3_value_int64(value));
+            break;
+        case SQLITE_FLOAT:
+            hash.real(sqlite3_value_double(value));
+            break;
+        case SQLITE_TEXT: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            hash.text(QByteArrayView(text, sqlite3_value_bytes(value)));
+            break;
         }
-        add(&number, type == SQLITE_NULL ? 0 : sizeof number);
+        case SQLITE_BLOB:
+            hash.blob(QByteArrayView(static_cast<const char*>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
+            break;
+        default:
+            hash.null();
+        }
     }
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-    qint64 key = 0;
-    std::memcpy(&key, digest.constData(), sizeof key);
-    sqlite3_result_int64(context, key);
+    sqlite3_result_int64(context, hash.result());
 }
 
 // Run on every new connection: one opened through an entry's address gets the entry's views.
@@ -174,6 +224,14 @@ void prepareCatalog(SqliteDb& db, const QString& path)
         throw Failure(ErrInvalidCall, QStringLiteral("The backup library %1 was made by another version of Dredgewell").arg(path));
     }
     making.commit();
+}
+
+qint64 versionHashOf(const QVariantList& values)
+{
+    VersionHash hash;
+    for (const QVariant& value : values)
+        storedForm(value, hash);
+    return hash.result();
 }
 
 QString entryStoreAddress(const QString& catalogPath, qint64 number)

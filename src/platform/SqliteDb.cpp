@@ -1,6 +1,7 @@
 #include "platform/SqliteDb.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/StoredValue.h"
 #include "platform/TextFolding.h"
 
 #include <QDateTime>
@@ -75,64 +76,36 @@ QVariant readColumn(sqlite3_stmt* statement, int i, int type)
     }
 }
 
+// Binds each value as storedForm maps it.
+struct Binding {
+    const SqliteDb& db;
+    sqlite3_stmt* statement;
+    int index;
+    int rc = SQLITE_OK;
+
+    void null() { rc = sqlite3_bind_null(statement, index); }
+    void integer(qint64 number) { rc = sqlite3_bind_int64(statement, index, number); }
+    void real(double number) { rc = sqlite3_bind_double(statement, index, number); }
+    void blob(QByteArrayView bytes) { rc = sqlite3_bind_blob64(statement, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT); }
+    void text(QByteArrayView utf8) { rc = sqlite3_bind_text64(statement, index, utf8.data(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8); }
+    void text(QStringView text)
+    {
+        // Converted straight into a buffer that SQLite takes over, without a copy on the way.
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        char* bytes = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(utf8.requiredSpace(text.size())) + 1));
+        if (!bytes)
+            db.fail(SQLITE_NOMEM);
+        const char* end = utf8.appendToBuffer(bytes, text);
+        rc = sqlite3_bind_text64(statement, index, bytes, sqlite3_uint64(end - bytes), sqlite3_free, SQLITE_UTF8);
+    }
+};
+
 void bindValue(const SqliteDb& db, sqlite3_stmt* statement, int index, const QVariant& value)
 {
-    int rc = SQLITE_OK;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(statement, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(statement, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(statement, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime: {
-            // Stored as local date and time text ("yyyy-MM-dd HH:mm:ss"), as the stores keep their dates;
-            // the years of four digits, every date an import stores, without the detour through a format.
-            const QDateTime when = value.toDateTime();
-            const QDate day = when.date();
-            const QTime time = when.time();
-            char text[32];
-            const int length = day.year() >= 1000 && day.year() <= 9999
-                ? std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(),
-                                time.hour(), time.minute(), time.second())
-                : -1;
-            const QByteArray other = length < 0 ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() : QByteArray();
-            rc = length < 0 ? sqlite3_bind_text(statement, index, other.constData(), int(other.size()), SQLITE_TRANSIENT)
-                            : sqlite3_bind_text(statement, index, text, length, SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QString: {
-            // Converted straight into a buffer that SQLite takes over, without a copy on the way.
-            const QStringView text = *static_cast<const QString*>(value.constData());
-            QStringEncoder utf8(QStringEncoder::Utf8);
-            char* bytes = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(utf8.requiredSpace(text.size())) + 1));
-            if (!bytes)
-                db.fail(SQLITE_NOMEM);
-            const char* end = utf8.appendToBuffer(bytes, text);
-            rc = sqlite3_bind_text64(statement, index, bytes, sqlite3_uint64(end - bytes), sqlite3_free, SQLITE_UTF8);
-            break;
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
-        db.fail(rc);
+    Binding binding{db, statement, index};
+    storedForm(value, binding);
+    if (binding.rc != SQLITE_OK)
+        db.fail(binding.rc);
 }
 
 // UNICODE_NOCASE: text compared after Unicode case folding, so "zoë@x.org" and "ZOË@X.ORG" are one

@@ -107,11 +107,13 @@ TEST_F(CatalogTest, ALongTakeLetsItsCallerRunNowAndThen)
                                      QStringLiteral("20"), QStringLiteral("--audio-kb"), QStringLiteral("0"), path});
     ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
     run({"import", path});
+    // Into a catalog of its own, where every version is new.
     int ticks = 0;
-    BackupLibrary library(catalog());
+    BackupLibrary library(t.dir.filePath(QStringLiteral("another.db")));
     const qint64 number = library.take(path, t.ctx.folders().messageStore(QStringLiteral("backup.tar")), [&] { ++ticks; });
     EXPECT_GT(ticks, 0);
-    EXPECT_EQ(entryIds().at(number).size(), 3000);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(SqliteDb(t.dir.filePath(QStringLiteral("another.db"))).query(QStringLiteral("SELECT count(*) FROM Messages")).value(0).toInt(), 3000);
 }
 
 } // namespace
