@@ -86,8 +86,16 @@ struct Binding {
     void null() { rc = sqlite3_bind_null(statement, index); }
     void integer(qint64 number) { rc = sqlite3_bind_int64(statement, index, number); }
     void real(double number) { rc = sqlite3_bind_double(statement, index, number); }
-    void blob(QByteArrayView bytes) { rc = sqlite3_bind_blob64(statement, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT); }
-    void text(QByteArrayView utf8) { rc = sqlite3_bind_text64(statement, index, utf8.data(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8); }
+    // Empty, never NULL: SQLite binds a null pointer as NULL.
+    void blob(QByteArrayView bytes)
+    {
+        rc = sqlite3_bind_blob64(statement, index, bytes.data() ? bytes.data() : "", sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    void text(QByteArrayView utf8)
+    {
+        rc = sqlite3_bind_text64(statement, index, utf8.data() ? utf8.data() : "", sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+    }
     void text(QStringView text)
     {
         // Converted straight into a buffer that SQLite takes over, without a copy on the way.
