@@ -184,6 +184,8 @@ private:
         if (m_failedAt)
             m_recordCount = std::min(m_recordCount, *m_failedAt);
         m_parsed.reset();
+        if (m_rows)
+            m_rows->rowsEnded();
         // The last rows go in now: the member index is written on a connection of its own.
         runStep([&] { m_store->commit(); }, [&](const Failure& f) { keep(f); });
     }

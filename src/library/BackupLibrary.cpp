@@ -52,17 +52,19 @@ BackupEntry entryAt(const RecordSet& rows)
 }
 
 // The store rows %1 to %2 of temp.Taken (their version hashes there) get the catalog's version of
-// them, inside the caller's transaction. Then (AddVersions, rows %3 to %4) the versions the catalog
-// lacks are added from temp.Incoming (which holds the values of those rows at least).
+// them, inside the caller's transaction.
 const char* const FindVersions = R"sql(
 UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
     WHERE StoreRowId BETWEEN %1 AND %2;
 )sql";
+
+// The versions of temp.Taken that the catalog lacks added from temp.Incoming (which holds the values
+// of those rows at least), inside the caller's transaction.
 const char* const AddVersions = R"sql(
 INSERT OR IGNORE INTO main.Messages (%1, ContentHash) SELECT %2, t.ContentHash
     FROM temp.Incoming AS m CROSS JOIN temp.Taken AS t ON t.StoreRowId = m.StoreRowId WHERE t.MessageRowId IS NULL ORDER BY m.StoreRowId;
 UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
-    WHERE StoreRowId BETWEEN %3 AND %4 AND MessageRowId IS NULL;
+    WHERE MessageRowId IS NULL;
 DELETE FROM temp.Incoming;
 )sql";
 
@@ -90,12 +92,12 @@ DELETE FROM main.Messages WHERE rowid IN (SELECT MessageRowId FROM temp.Removed)
 DROP TABLE temp.Removed;
 )sql";
 
-// Entry %1 put into the runs of the versions of temp.Taken's rows %2 to %3 that lack it (inside the caller's
+// Entry %1 put into the runs of the versions of temp.Taken that lack it (inside the caller's
 // transaction): a run ending just before the number or starting just after it grows to take it in
 // (both: they become one), any other version gets a run of its own.
 const char* const JoinRuns = R"sql(
 CREATE TEMP TABLE Held (MessageRowId INTEGER PRIMARY KEY);
-INSERT OR IGNORE INTO temp.Held SELECT t.MessageRowId FROM temp.Taken AS t WHERE t.StoreRowId BETWEEN %2 AND %3 AND NOT EXISTS
+INSERT OR IGNORE INTO temp.Held SELECT t.MessageRowId FROM temp.Taken AS t WHERE NOT EXISTS
     (SELECT 1 FROM main.Presence AS p WHERE p.MessageRowId = t.MessageRowId AND p.FirstBackup <= %1 AND p.LastBackup >= %1)
     ORDER BY t.MessageRowId;
 UPDATE main.Presence SET LastBackup = (SELECT r.LastBackup FROM main.Presence AS r
@@ -196,8 +198,8 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, 
                                  "INSERT INTO temp.Taken (StoreRowId, ContentHash) SELECT StoreRowId, dw_content_hash(%1) FROM temp.Incoming")
                       .arg(messageColumnList()));
         const RecordSet range = m_db.query(QStringLiteral("SELECT coalesce(min(StoreRowId), 0), coalesce(max(StoreRowId), 0) FROM temp.Taken"));
-        takeRange(range.value(0).toLongLong(), range.value(1).toLongLong(), {});
-        return endTake();
+        findVersions(range.value(0).toLongLong(), range.value(1).toLongLong(), {});
+        return endTake(std::nullopt);
     } catch (...) {
         abandonTake();
         throw;
@@ -208,12 +210,10 @@ qint64 BackupLibrary::finishTake(const QString& storePath, qint64 rowsTaken, qin
 {
     const Attached store(m_db, storePath);
     try {
-        RecordSet held = m_db.query(QStringLiteral("SELECT count(*), coalesce(max(rowid), 0) FROM taken.Messages"));
-        if (held.value(0).toLongLong() != rowsTaken || held.value(1).toLongLong() != lastRowId) {
+        const qint64 number = endTake(std::pair(rowsTaken, lastRowId));
+        if (number == 0)
             abandonTake();
-            return 0;
-        }
-        return endTake();
+        return number;
     } catch (...) {
         abandonTake();
         throw;
@@ -249,46 +249,56 @@ void BackupLibrary::takeRows(const std::vector<StoredRow>& rows)
         return;
     for (const StoredRow& row : rows)
         m_taking->addTaken->run({row.rowId, versionHashOf(row.values)});
-    takeRange(rows.front().rowId, rows.back().rowId, rows);
+    findVersions(rows.front().rowId, rows.back().rowId, rows);
 }
 
-void BackupLibrary::takeRange(qint64 first, qint64 last, const std::vector<StoredRow>& rows)
+void BackupLibrary::findVersions(qint64 first, qint64 last, const std::vector<StoredRow>& rows)
 {
-    const QString columns = messageColumnList();
     m_db.exec(QString::fromLatin1(FindVersions).arg(first).arg(last));
     // The values of the rows whose version is new, when they are not in temp.Incoming yet.
-    if (!rows.empty()) {
-        std::vector<qint64> unknown;
-        m_db.eachRow(QStringLiteral("SELECT StoreRowId FROM temp.Taken WHERE StoreRowId BETWEEN ? AND ? AND MessageRowId IS NULL"),
-                     {first, last}, [&](const SqliteStatement& found) { unknown.push_back(found.integer(0)); });
-        auto next = rows.begin();
-        for (const qint64 id : unknown) {
-            next = std::lower_bound(next, rows.end(), id, [](const StoredRow& row, qint64 rowId) { return row.rowId < rowId; });
-            m_taking->addRow->run(QVariantList{id} + next->values);
-        }
+    if (rows.empty())
+        return;
+    std::vector<qint64> unknown;
+    m_db.eachRow(QStringLiteral("SELECT StoreRowId FROM temp.Taken WHERE StoreRowId BETWEEN ? AND ? AND MessageRowId IS NULL"),
+                 {first, last}, [&](const SqliteStatement& found) { unknown.push_back(found.integer(0)); });
+    auto next = rows.begin();
+    for (const qint64 id : unknown) {
+        next = std::lower_bound(next, rows.end(), id, [](const StoredRow& row, qint64 rowId) { return row.rowId < rowId; });
+        m_taking->addRow->run(QVariantList{id} + next->values);
     }
+}
+
+void BackupLibrary::rowsEnded()
+{
+    if (m_taking->rowsEnded)
+        return;
     const qint64 lastVersion = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
-    m_db.exec(QString::fromLatin1(AddVersions).arg(columns, messageColumnList(QStringLiteral("m"))).arg(first).arg(last));
+    m_db.exec(QString::fromLatin1(AddVersions).arg(messageColumnList(), messageColumnList(QStringLiteral("m"))));
     const qint64 newest = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
     if (newest > lastVersion)
         m_taking->searchFill->addAfter(lastVersion, newest);
-    m_db.exec(QString::fromLatin1(JoinRuns).arg(m_taking->number).arg(first).arg(last));
+    m_db.exec(QString::fromLatin1(JoinRuns).arg(m_taking->number));
+    if (m_taking->earlier)
+        m_db.exec(QString::fromLatin1(LeaveEntry).arg(m_taking->number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Taken WHERE MessageRowId IS NOT NULL)")));
+    m_taking->rowsEnded = true;
 }
 
-qint64 BackupLibrary::endTake()
+qint64 BackupLibrary::endTake(const std::optional<std::pair<qint64, qint64>>& handed)
 {
+    // The store's figures in one pass over its messages.
+    RecordSet completed = m_db.query(QStringLiteral(
+        "SELECT (SELECT RecordsRead FROM taken.ImportCompleted), (SELECT count(*) FROM taken.Users), count(*), max(ArrivalTime),"
+        " coalesce(max(rowid), 0) FROM taken.Messages"));
+    completed.moveFirst();
+    if (handed && (completed.value(2).toLongLong() != handed->first || completed.value(4).toLongLong() != handed->second))
+        return 0;
     const qint64 number = m_taking->number;
     const std::optional<BackupFingerprint> print = fingerprintOf(m_taking->path);
     if (!print)
         throw Failure(ErrFileAccess, QStringLiteral("Cannot read %1").arg(m_taking->path));
-    if (m_taking->earlier) {
+    rowsEnded();
+    if (m_taking->earlier)
         removeDetails(number);
-        m_db.exec(QString::fromLatin1(LeaveEntry).arg(number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Taken WHERE MessageRowId IS NOT NULL)")));
-    }
-    RecordSet completed = m_db.query(QStringLiteral(
-        "SELECT (SELECT RecordsRead FROM taken.ImportCompleted), (SELECT count(*) FROM taken.Users),"
-        " (SELECT count(*) FROM taken.Messages), (SELECT max(ArrivalTime) FROM taken.Messages)"));
-    completed.moveFirst();
     const QVariant records = completed.value(0);
     m_db.run(QStringLiteral("INSERT INTO Backups (BackupId, Path, Size, Modified, Device, Inode, Sample, FileTime, NewestArrival,"
                             " Owners, Messages, RecordsRead, ImportedAt, Complete) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -83,8 +83,12 @@ public:
     // to, the number of rows and the last row id handed over. It returns the entry's number, or 0 when
     // the store does not hold those rows (a batch it could not keep): nothing is taken in then. All of
     // it is one transaction of the catalog; abandonTake takes back what was done.
+    // takeRows finds the versions of the rows the catalog has, and keeps the values of the others;
+    // rowsEnded, once the last rows are in, does early what finishTake would do otherwise: adds the new
+    // versions, puts the entry into the runs of those it holds and out of those it no longer holds.
     void beginTake(const QString& backupPath);
     void takeRows(const std::vector<StoredRow>& rows);
+    void rowsEnded();
     qint64 finishTake(const QString& storePath, qint64 rowsTaken, qint64 lastRowId);
     void abandonTake();
     // Removes the entry and every message only it held.
@@ -113,13 +117,14 @@ private:
     std::vector<BackupEntry> entriesWhere(const QString& condition, const QVariantList& params);
     // The entry's row and its owners, inside the caller's transaction.
     void removeDetails(qint64 number);
-    // The store rows first to last of temp.Taken (their version hashes there) taken in: versions, search
-    // rows, runs. The values of new versions come from rows (ascending row ids), or are in temp.Incoming
-    // when rows is empty; temp.Incoming is emptied.
-    void takeRange(qint64 first, qint64 last, const std::vector<StoredRow>& rows);
+    // The store rows first to last of temp.Taken (their version hashes there) get the catalog's version
+    // of them; the values of those whose version is new go to temp.Incoming from rows (ascending row
+    // ids), unless rows is empty (they are there already).
+    void findVersions(qint64 first, qint64 last, const std::vector<StoredRow>& rows);
     // The entry's details from the attached store `taken`, the versions it no longer holds left, the
-    // transaction committed. Returns the entry's number.
-    qint64 endTake();
+    // transaction committed. Returns the entry's number; 0 (and nothing done) when handed (the rows
+    // handed over and the last row id) is not what the store holds.
+    qint64 endTake(const std::optional<std::pair<qint64, qint64>>& handed);
 
     // A store attached as `taken` while it is in scope.
     class Attached {
@@ -138,6 +143,7 @@ private:
         QString path;
         qint64 number = 0;
         bool earlier = false; // the entry of the same path was there before
+        bool rowsEnded = false;
         std::optional<Transaction> transaction;
         std::optional<SqliteStatement> addTaken;
         std::optional<SqliteStatement> addRow;

@@ -52,10 +52,21 @@ void ConcurrentTake::handOver()
     m_chunk.reserve(RowsPerChunk);
 }
 
+void ConcurrentTake::rowsEnded()
+{
+    if (!m_chunk.empty())
+        handOver();
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_rowsEnded = true;
+    }
+    m_changed.notify_all();
+}
+
 std::optional<std::vector<StoredRow>> ConcurrentTake::nextChunk()
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [this] { return !m_queue.empty() || m_inputEnded || m_abandoned; });
+    m_changed.wait(hold, [this] { return !m_queue.empty() || m_rowsEnded || m_inputEnded || m_abandoned; });
     if (m_abandoned || m_queue.empty())
         return std::nullopt;
     std::vector<StoredRow> chunk = std::move(m_queue.front());
@@ -75,7 +86,10 @@ void ConcurrentTake::work()
         try {
             while (std::optional<std::vector<StoredRow>> chunk = nextChunk())
                 library.takeRows(*chunk);
+            // While the import writes its last rows' search fields and commits.
+            library.rowsEnded();
             std::unique_lock<std::mutex> hold(m_lock);
+            m_changed.wait(hold, [this] { return m_inputEnded || m_abandoned; });
             const bool abandoned = m_abandoned;
             const QString storePath = m_storePath;
             hold.unlock();

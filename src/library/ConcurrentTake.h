@@ -31,8 +31,9 @@ public:
     ConcurrentTake(const ConcurrentTake&) = delete;
     ConcurrentTake& operator=(const ConcurrentTake&) = delete;
 
-    // Called by the store's writer, on the import's thread.
+    // Called by the store's writer and the import, on the import's thread.
     void rowStored(qint64 rowId, const QVariantList& values) override;
+    void rowsEnded() override;
     // The import is over and its rows are in the store at storePath: takes in what is left, calling
     // stillWorking now and then while it waits. Returns the entry's number; throws Failure when the
     // catalog cannot be read or written (nothing is taken in then).
@@ -40,7 +41,7 @@ public:
 
 private:
     void work();
-    // The next chunk for the thread; none once the input ended (or was abandoned).
+    // The next chunk for the thread; none once the rows ended (or the take was abandoned).
     std::optional<std::vector<StoredRow>> nextChunk();
     void handOver();
 
@@ -54,7 +55,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::vector<StoredRow>> m_queue;
-    bool m_inputEnded = false;
+    bool m_rowsEnded = false;
+    bool m_inputEnded = false; // finish() was called
     bool m_abandoned = false;
     bool m_done = false;
     QString m_storePath;

@@ -30,6 +30,8 @@ public:
     virtual ~StoredRowSink() = default;
     // The row's id in the store and its values as bound, in the order of StoredColumns.
     virtual void rowStored(qint64 rowId, const QVariantList& values) = 0;
+    // No further row comes (told by the import before its last commit).
+    virtual void rowsEnded() {}
 };
 
 // Appends rows to a store in one transaction (a batch) until commit(), so the import is fast and a
