@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config ccache googletest libgtest-dev
-  qt6-base-dev qt6-multimedia-dev libgmime-3.0-dev libcurl4-openssl-dev libarchive-dev libsqlite3-dev
+  qt6-base-dev qt6-multimedia-dev libgmime-3.0-dev libcurl4-openssl-dev libssl-dev libarchive-dev libsqlite3-dev
   unixodbc unixodbc-dev libsqliteodbc libsndfile1-dev libsamplerate0-dev
   python3-aiosmtpd sox tar xvfb xauth xdotool imagemagick fonts-dejavu-core
   qt6-svg-dev dpkg-dev fakeroot lintian desktop-file-utils appstream file

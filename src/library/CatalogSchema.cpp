@@ -7,14 +7,16 @@
 #include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
-#include <QCryptographicHash>
 #include <QStringEncoder>
 #include <QStringList>
 #include <QUrl>
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <mutex>
 
 namespace dw {
@@ -115,6 +117,17 @@ constexpr const char* EntryParameter = "dw_backup";
 // (text, blobs), nothing more for NULL. Fed a value at a time (the forms of storedForm).
 class VersionHash {
 public:
+    VersionHash()
+    {
+        // SHA-1 as the machine's crypto library computes it (with the processor's SHA instructions where
+        // there are any): every row of every take is hashed. One context per thread, begun anew for each
+        // hash.
+        static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+        thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        m_context = context.get();
+        if (!sha1 || !m_context || !EVP_DigestInit_ex(m_context, sha1, nullptr))
+            throw std::bad_alloc();
+    }
     void null() { type(SQLITE_NULL); }
     void integer(qint64 number)
     {
@@ -136,10 +149,14 @@ public:
         const char* end = utf8.appendToBuffer(m_utf8.data(), text);
         sized(SQLITE_TEXT, QByteArrayView(m_utf8.constData(), end - m_utf8.constData()));
     }
-    qint64 result() const
+    qint64 result()
     {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!EVP_DigestFinal_ex(m_context, digest, &length))
+            throw std::bad_alloc();
         qint64 key = 0;
-        std::memcpy(&key, m_sha1.resultView().constData(), sizeof key);
+        std::memcpy(&key, digest, sizeof key);
         return key;
     }
 
@@ -156,15 +173,15 @@ private:
         add(&length, sizeof length);
         add(bytes.data(), length);
     }
-    void add(const void* data, qint64 length) { m_sha1.addData(QByteArrayView(static_cast<const char*>(data), length)); }
+    void add(const void* data, qint64 length) { EVP_DigestUpdate(m_context, data, size_t(length)); }
 
-    QCryptographicHash m_sha1{QCryptographicHash::Sha1};
+    EVP_MD_CTX* m_context;
     QByteArray m_utf8;
 };
 
 // dw_content_hash(value, ...): VersionHash over the values as they are stored.
 void contentHash(sqlite3_context* context, int count, sqlite3_value** values)
-{
+try {
     VersionHash hash;
     for (int i = 0; i < count; ++i) {
         sqlite3_value* value = values[i];
@@ -188,6 +205,8 @@ void contentHash(sqlite3_context* context, int count, sqlite3_value** values)
         }
     }
     sqlite3_result_int64(context, hash.result());
+} catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
 }
 
 // Run on every new connection: one opened through an entry's address gets the entry's views.
