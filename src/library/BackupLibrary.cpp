@@ -272,9 +272,12 @@ void BackupLibrary::rowsEnded()
 {
     if (m_taking->rowsEnded)
         return;
-    const qint64 lastVersion = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
+    const auto newestVersion = [this] {
+        return m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
+    };
+    const qint64 lastVersion = newestVersion();
     m_db.exec(QString::fromLatin1(AddVersions).arg(messageColumnList(), messageColumnList(QStringLiteral("m"))));
-    const qint64 newest = m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
+    const qint64 newest = newestVersion();
     if (newest > lastVersion)
         m_taking->searchFill->addAfter(lastVersion, newest);
     m_db.exec(QString::fromLatin1(JoinRuns).arg(m_taking->number));

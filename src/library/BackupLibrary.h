@@ -2,7 +2,7 @@
 // The library of backups: every imported backup is an entry of one catalog database in the data
 // folder (BackupLibrary.db). Each message is kept there once, as one version of its row (object id
 // and a hash of the whole row: a changed row is a new version), with the entries that hold it
-// (table Presence, keyed by entry and message), so thirty nightly backups of mostly the same messages
+// (table Presence, as runs of entry numbers), so thirty nightly backups of mostly the same messages
 // cost little more than one, a find across them searches each message once, and what changed between
 // two is a set difference on that key. An entry is read like a message store: storeOf() gives the
 // address that the store's readers open (a connection to the catalog whose views Messages, Users,
@@ -78,14 +78,17 @@ public:
     // entry, or the entry of the same path anew (keeping its number). Returns the entry's number.
     // stillWorking, when given, is called now and then while it works.
     qint64 take(const QString& backupPath, const QString& storePath, const std::function<void()>& stillWorking = {});
-    // The same take in steps, while the backup is imported (ConcurrentTake): beginTake, then takeRows
-    // with the rows as the store's writer adds them, in order, then finishTake with the store they went
-    // to, the number of rows and the last row id handed over. It returns the entry's number, or 0 when
-    // the store does not hold those rows (a batch it could not keep): nothing is taken in then. All of
-    // it is one transaction of the catalog; abandonTake takes back what was done.
-    // takeRows finds the versions of the rows the catalog has, and keeps the values of the others;
-    // rowsEnded, once the last rows are in, does early what finishTake would do otherwise: adds the new
-    // versions, puts the entry into the runs of those it holds and out of those it no longer holds.
+    // The same take in steps, while the backup is imported (ConcurrentTake), all of it one transaction
+    // of the catalog:
+    // - beginTake;
+    // - takeRows with the rows as the store's writer adds them, in order: finds the versions the catalog
+    //   has of them, and keeps the values of the others;
+    // - rowsEnded once the last rows are in (or else finishTake does it): adds the new versions, puts the
+    //   entry into the runs of the versions it holds and out of those it no longer holds;
+    // - finishTake with the store the rows went to, the number of rows and the last row id handed over:
+    //   the entry's details, and the commit. It returns the entry's number, or 0 when the store does not
+    //   hold those rows (a batch it could not keep): nothing is taken in then.
+    // abandonTake takes back what was done.
     void beginTake(const QString& backupPath);
     void takeRows(const std::vector<StoredRow>& rows);
     void rowsEnded();

@@ -43,8 +43,10 @@ void ConcurrentTake::rowStored(qint64 rowId, const QVariantList& values)
 void ConcurrentTake::handOver()
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [this] { return m_queue.size() < ChunksWaiting || m_done; });
-    if (!m_done) // a take that failed takes no more rows
+    m_changed.wait(hold, [this] { return m_queue.size() < ChunksWaiting || m_done || m_rowsEnded; });
+    // A take that failed takes no more rows; rows after the end are not taken (the store then holds
+    // others than those taken, and the take starts again from the store).
+    if (!m_done && !m_rowsEnded)
         m_queue.push_back(std::move(m_chunk));
     hold.unlock();
     m_changed.notify_all();

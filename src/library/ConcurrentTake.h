@@ -1,8 +1,9 @@
 #pragma once
 // A backup taken into the library while it is imported: the store's writer hands over every message row
 // as it adds it, and a thread of its own takes the rows in, a chunk at a time, inside one transaction of
-// the catalog (BackupLibrary::beginTake, takeRows). When the import ends, little is left to do: the
-// entry's details and the versions it no longer holds (finish). When the store did not keep every row
+// the catalog (BackupLibrary::beginTake, takeRows). Once the last row is in, it puts the entry into the
+// runs of its versions while the import fills its search table and commits (rowsEnded); what is left
+// when the import is over is the entry's details (finish). When the store did not keep every row
 // handed over (a batch it could not write), the backup is taken in from the store instead, as
 // BackupLibrary::take does.
 
