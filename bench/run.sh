@@ -13,7 +13,9 @@
 #  (f) the fuzz targets' executions per second under AddressSanitizer (bench/fuzz-speed.sh; only when
 #      asked for by name, as it builds the sanitized targets);
 #  (g) the import of 100,000 messages without audio (records of ~1 KB) and of 200,000 in 2,001 owners,
-#      against GNU tar extracting their dumps: the cost of each message, and whether it grows with the store;
+#      against GNU tar extracting their dumps: the cost of each message, and whether it grows with the store
+#      (each import also takes the backup into the backup library: the warm-up into an empty one, the runs
+#      the same backup again);
 #  (h) the backup library (bench/library.sh): a find across thirty nightly backups against the same find
 #      in the newest alone, the library's disk against one store, a diff of two backups of 200,000
 #      messages against sqlite3 reading their object ids, reopening an unchanged backup against its import.
@@ -65,7 +67,11 @@ import_beside_tar() {
     rm -rf "$work/tar-out" && mkdir -p "$work/tar-out"
     read -r t_tar c_tar m_tar < <(peak_and_time tar -xf "$backup" -C "$work/tar-out" --wildcards '*tbl_BodyPart.data')
     read -r t_imp c_imp m_imp < <(peak_and_time "$work/app/dredgewell-cli" import "$backup")
-    [ "$i" = 0 ] && continue # the warm-up
+    if [ "$i" = 0 ]; then # the warm-up: the first import into the scratch app folder's empty backup library
+      echo "  warm-up, into an empty backup library (every message new to it): import ${t_imp} s, tar ${t_tar} s," \
+           "import/tar $(awk "BEGIN { printf \"%.2f\", $t_imp / $t_tar }")"
+      continue
+    fi
     ratios+=("$(awk "BEGIN { printf \"%.2f\", $t_imp / $t_tar }")")
     per+=("$(awk "BEGIN { printf \"%.1f\", $t_imp * 1e6 / $messages }")")
     echo "  run $i: GNU tar (dump only) ${t_tar} s (CPU ${c_tar} s), ${m_tar} MB peak" \
