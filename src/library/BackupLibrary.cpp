@@ -3,6 +3,7 @@
 #include "library/CatalogSchema.h"
 #include "platform/AppFolders.h"
 #include "platform/ErrorReport.h"
+#include "store/StoreSchema.h"
 #include "store/StoredMessage.h"
 #include "store/Transaction.h"
 
@@ -131,10 +132,23 @@ QString BackupEntry::backupDate() const
     return newestArrival.isEmpty() ? fileTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : newestArrival;
 }
 
+struct BackupLibrary::Taking {
+    QString path;
+    qint64 number = 0;
+    bool earlier = false; // the entry of the same path was there before
+    bool rowsEnded = false;
+    std::optional<Transaction> transaction;
+    std::optional<SqliteStatement> addTaken;
+    std::optional<SqliteStatement> addRow;
+    std::optional<SearchTableFill> searchFill;
+};
+
 BackupLibrary::BackupLibrary(const QString& catalogPath) : m_path(catalogPath), m_db(madeWhenMissing(catalogPath))
 {
     prepareCatalog(m_db, m_path);
 }
+
+BackupLibrary::~BackupLibrary() = default;
 
 QString BackupLibrary::catalogPath(const AppFolders& folders)
 {
@@ -224,7 +238,7 @@ void BackupLibrary::beginTake(const QString& backupPath)
 {
     // A take reads the catalog's indexes all over and builds tables of its own: both kept in memory.
     m_db.exec(QStringLiteral("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY"));
-    m_taking.emplace();
+    m_taking = std::make_unique<Taking>();
     m_taking->path = QDir::cleanPath(QFileInfo(backupPath).absoluteFilePath());
     m_taking->transaction.emplace(m_db, Transaction::Kind::Immediate);
     // The entry of the same path is taken in anew under its number: its file's details and owners

@@ -13,13 +13,12 @@
 #include "library/BackupFingerprint.h"
 #include "platform/SqliteDb.h"
 #include "store/MessageMatcher.h"
-#include "store/StoreSchema.h"
-#include "store/Transaction.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +61,7 @@ class BackupLibrary {
 public:
     // Opens the catalog at this path, made when missing.
     explicit BackupLibrary(const QString& catalogPath);
+    ~BackupLibrary();
     // The catalog of a data folder.
     static QString catalogPath(const AppFolders& folders);
 
@@ -142,20 +142,11 @@ private:
     };
 
     // The take in hand.
-    struct Taking {
-        QString path;
-        qint64 number = 0;
-        bool earlier = false; // the entry of the same path was there before
-        bool rowsEnded = false;
-        std::optional<Transaction> transaction;
-        std::optional<SqliteStatement> addTaken;
-        std::optional<SqliteStatement> addRow;
-        std::optional<SearchTableFill> searchFill;
-    };
+    struct Taking;
 
     QString m_path;
     SqliteDb m_db;
-    std::optional<Taking> m_taking;
+    std::unique_ptr<Taking> m_taking;
 };
 
 } // namespace dw
