@@ -88,9 +88,13 @@ void ConcurrentTake::work()
         try {
             while (std::optional<std::vector<StoredRow>> chunk = nextChunk())
                 library.takeRows(*chunk);
-            // While the import writes its last rows' search fields and commits.
-            library.rowsEnded();
             std::unique_lock<std::mutex> hold(m_lock);
+            if (!m_abandoned) {
+                // While the import writes its last rows' search fields and commits.
+                hold.unlock();
+                library.rowsEnded();
+                hold.lock();
+            }
             m_changed.wait(hold, [this] { return m_inputEnded || m_abandoned; });
             const bool abandoned = m_abandoned;
             const QString storePath = m_storePath;
