@@ -52,11 +52,10 @@ BackupEntry entryAt(const RecordSet& rows)
     return entry;
 }
 
-// The store rows %1 to %2 of temp.Taken (their version hashes there) get the catalog's version of
-// them, inside the caller's transaction.
+// The store rows of temp.Taken (their version hashes there) get the catalog's version of them, inside
+// the caller's transaction.
 const char* const FindVersions = R"sql(
-UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
-    WHERE StoreRowId BETWEEN %1 AND %2;
+UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash);
 )sql";
 
 // The versions of temp.Taken that the catalog lacks added from temp.Incoming (which holds the values
@@ -137,6 +136,10 @@ struct BackupLibrary::Taking {
     qint64 number = 0;
     bool earlier = false; // the entry of the same path was there before
     bool rowsEnded = false;
+    // For rows handed over (takeRows): the version hashes the catalog held when the take began, in
+    // order, read at the first rows; and each row's id and hash, for temp.Taken once the rows end.
+    std::optional<std::vector<qint64>> knownHashes;
+    std::vector<std::pair<qint64, qint64>> handed;
     std::optional<Transaction> transaction;
     std::optional<SqliteStatement> addTaken;
     std::optional<SqliteStatement> addRow;
@@ -211,8 +214,7 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, 
         m_db.exec(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) SELECT rowid, %1 FROM taken.Messages ORDER BY rowid;"
                                  "INSERT INTO temp.Taken (StoreRowId, ContentHash) SELECT StoreRowId, dw_content_hash(%1) FROM temp.Incoming")
                       .arg(messageColumnList()));
-        const RecordSet range = m_db.query(QStringLiteral("SELECT coalesce(min(StoreRowId), 0), coalesce(max(StoreRowId), 0) FROM temp.Taken"));
-        findVersions(range.value(0).toLongLong(), range.value(1).toLongLong(), {});
+        m_db.exec(QString::fromLatin1(FindVersions));
         return endTake(std::nullopt);
     } catch (...) {
         abandonTake();
@@ -259,26 +261,18 @@ void BackupLibrary::beginTake(const QString& backupPath)
 
 void BackupLibrary::takeRows(const std::vector<StoredRow>& rows)
 {
-    if (rows.empty())
-        return;
-    for (const StoredRow& row : rows)
-        m_taking->addTaken->run({row.rowId, versionHashOf(row.values)});
-    findVersions(rows.front().rowId, rows.back().rowId, rows);
-}
-
-void BackupLibrary::findVersions(qint64 first, qint64 last, const std::vector<StoredRow>& rows)
-{
-    m_db.exec(QString::fromLatin1(FindVersions).arg(first).arg(last));
-    // The values of the rows whose version is new, when they are not in temp.Incoming yet.
-    if (rows.empty())
-        return;
-    std::vector<qint64> unknown;
-    m_db.eachRow(QStringLiteral("SELECT StoreRowId FROM temp.Taken WHERE StoreRowId BETWEEN ? AND ? AND MessageRowId IS NULL"),
-                 {first, last}, [&](const SqliteStatement& found) { unknown.push_back(found.integer(0)); });
-    auto next = rows.begin();
-    for (const qint64 id : unknown) {
-        next = std::lower_bound(next, rows.end(), id, [](const StoredRow& row, qint64 rowId) { return row.rowId < rowId; });
-        m_taking->addRow->run(QVariantList{id} + next->values);
+    // Whether the catalog has a row's version is looked up in memory; the rows go into temp.Taken, and
+    // get their versions, in one pass once they end. Only the values of new versions go to SQL now.
+    if (!m_taking->knownHashes) {
+        std::vector<qint64>& known = m_taking->knownHashes.emplace();
+        m_db.eachRow(QStringLiteral("SELECT ContentHash FROM main.Messages ORDER BY ContentHash"), {},
+                     [&](const SqliteStatement& row) { known.push_back(row.integer(0)); });
+    }
+    for (const StoredRow& row : rows) {
+        const qint64 hash = versionHashOf(row.values);
+        m_taking->handed.emplace_back(row.rowId, hash);
+        if (!std::binary_search(m_taking->knownHashes->begin(), m_taking->knownHashes->end(), hash))
+            m_taking->addRow->run(QVariantList{row.rowId} + row.values);
     }
 }
 
@@ -286,6 +280,12 @@ void BackupLibrary::rowsEnded()
 {
     if (m_taking->rowsEnded)
         return;
+    if (!m_taking->handed.empty()) {
+        for (const auto& [rowId, hash] : m_taking->handed)
+            m_taking->addTaken->run({rowId, hash});
+        m_taking->handed = {};
+        m_db.exec(QString::fromLatin1(FindVersions));
+    }
     const auto newestVersion = [this] {
         return m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
     };
