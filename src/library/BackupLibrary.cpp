@@ -58,13 +58,10 @@ const char* const FindVersions = R"sql(
 UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash);
 )sql";
 
-// The versions of temp.Taken that the catalog lacks added from temp.Incoming (which holds the values
-// of those rows at least), inside the caller's transaction.
+// The versions of the rows of temp.Incoming (with their hashes) that the catalog lacks added, inside the
+// caller's transaction; temp.Incoming emptied.
 const char* const AddVersions = R"sql(
-INSERT OR IGNORE INTO main.Messages (%1, ContentHash) SELECT %2, t.ContentHash
-    FROM temp.Incoming AS m CROSS JOIN temp.Taken AS t ON t.StoreRowId = m.StoreRowId WHERE t.MessageRowId IS NULL ORDER BY m.StoreRowId;
-UPDATE temp.Taken SET MessageRowId = (SELECT c.rowid FROM main.Messages AS c WHERE c.ContentHash = Taken.ContentHash)
-    WHERE MessageRowId IS NULL;
+INSERT OR IGNORE INTO main.Messages (%1, ContentHash) SELECT %1, ContentHash FROM temp.Incoming ORDER BY StoreRowId;
 DELETE FROM temp.Incoming;
 )sql";
 
@@ -136,6 +133,7 @@ struct BackupLibrary::Taking {
     qint64 number = 0;
     bool earlier = false; // the entry of the same path was there before
     bool rowsEnded = false;
+    qint64 lastVersionBefore = 0; // the newest version before the take: the versions after it are its own
     // For rows handed over (takeRows): the version hashes the catalog held when the take began, in
     // order, read at the first rows; and each row's id and hash, for temp.Taken once the rows end.
     std::optional<std::vector<qint64>> knownHashes;
@@ -152,6 +150,11 @@ BackupLibrary::BackupLibrary(const QString& catalogPath) : m_path(catalogPath), 
 }
 
 BackupLibrary::~BackupLibrary() = default;
+
+qint64 BackupLibrary::newestVersion()
+{
+    return m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
+}
 
 QString BackupLibrary::catalogPath(const AppFolders& folders)
 {
@@ -211,9 +214,11 @@ qint64 BackupLibrary::take(const QString& backupPath, const QString& storePath, 
     const Attached store(m_db, storePath);
     try {
         beginTake(backupPath);
-        m_db.exec(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) SELECT rowid, %1 FROM taken.Messages ORDER BY rowid;"
-                                 "INSERT INTO temp.Taken (StoreRowId, ContentHash) SELECT StoreRowId, dw_content_hash(%1) FROM temp.Incoming")
+        m_db.exec(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, ContentHash, %1)"
+                                 " SELECT rowid, dw_content_hash(%1), %1 FROM taken.Messages ORDER BY rowid;"
+                                 "INSERT INTO temp.Taken (StoreRowId, ContentHash) SELECT StoreRowId, ContentHash FROM temp.Incoming")
                       .arg(messageColumnList()));
+        m_db.exec(QString::fromLatin1(AddVersions).arg(messageColumnList()));
         m_db.exec(QString::fromLatin1(FindVersions));
         return endTake(std::nullopt);
     } catch (...) {
@@ -250,30 +255,36 @@ void BackupLibrary::beginTake(const QString& backupPath)
     m_taking->number = earlier ? earlier->number
                                : m_db.query(QStringLiteral("SELECT coalesce(max(BackupId), 0) + 1 FROM Backups")).value(0).toLongLong();
     m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.Incoming; DROP TABLE IF EXISTS temp.Taken; DROP TABLE IF EXISTS temp.Held;"
-                             "CREATE TEMP TABLE Incoming (StoreRowId INTEGER PRIMARY KEY, %1);"
+                             "CREATE TEMP TABLE Incoming (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL, %1);"
                              "CREATE TEMP TABLE Taken (StoreRowId INTEGER PRIMARY KEY, ContentHash INTEGER NOT NULL, MessageRowId INTEGER)")
                   .arg(messageColumnDefinitions()));
     m_taking->addTaken = m_db.prepare(QStringLiteral("INSERT INTO temp.Taken (StoreRowId, ContentHash) VALUES (?, ?)"));
-    m_taking->addRow = m_db.prepare(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, %1) VALUES (?%2)")
+    m_taking->addRow = m_db.prepare(QStringLiteral("INSERT INTO temp.Incoming (StoreRowId, ContentHash, %1) VALUES (?, ?%2)")
                                         .arg(messageColumnList(), QStringLiteral(", ?").repeated(std::size(StoredColumns))));
     m_taking->searchFill.emplace(m_db, SearchTableFill::OwnerIndex::None);
+    m_taking->lastVersionBefore = newestVersion();
 }
 
 void BackupLibrary::takeRows(const std::vector<StoredRow>& rows)
 {
-    // Whether the catalog has a row's version is looked up in memory; the rows go into temp.Taken, and
-    // get their versions, in one pass once they end. Only the values of new versions go to SQL now.
+    // Whether the catalog has a row's version is looked up in memory; only new versions go to SQL now,
+    // to be added. The rows go into temp.Taken, and get their versions, in one pass once they end.
     if (!m_taking->knownHashes) {
         std::vector<qint64>& known = m_taking->knownHashes.emplace();
         m_db.eachRow(QStringLiteral("SELECT ContentHash FROM main.Messages ORDER BY ContentHash"), {},
                      [&](const SqliteStatement& row) { known.push_back(row.integer(0)); });
     }
+    bool added = false;
     for (const StoredRow& row : rows) {
         const qint64 hash = versionHashOf(row.values);
         m_taking->handed.emplace_back(row.rowId, hash);
-        if (!std::binary_search(m_taking->knownHashes->begin(), m_taking->knownHashes->end(), hash))
-            m_taking->addRow->run(QVariantList{row.rowId} + row.values);
+        if (!std::binary_search(m_taking->knownHashes->begin(), m_taking->knownHashes->end(), hash)) {
+            m_taking->addRow->run(QVariantList{row.rowId, hash} + row.values);
+            added = true;
+        }
     }
+    if (added)
+        m_db.exec(QString::fromLatin1(AddVersions).arg(messageColumnList()));
 }
 
 void BackupLibrary::rowsEnded()
@@ -286,14 +297,10 @@ void BackupLibrary::rowsEnded()
         m_taking->handed = {};
         m_db.exec(QString::fromLatin1(FindVersions));
     }
-    const auto newestVersion = [this] {
-        return m_db.query(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM main.Messages")).value(0).toLongLong();
-    };
-    const qint64 lastVersion = newestVersion();
-    m_db.exec(QString::fromLatin1(AddVersions).arg(messageColumnList(), messageColumnList(QStringLiteral("m"))));
+    // The search rows of the versions the take added, in one pass.
     const qint64 newest = newestVersion();
-    if (newest > lastVersion)
-        m_taking->searchFill->addAfter(lastVersion, newest);
+    if (newest > m_taking->lastVersionBefore)
+        m_taking->searchFill->addAfter(m_taking->lastVersionBefore, newest);
     m_db.exec(QString::fromLatin1(JoinRuns).arg(m_taking->number));
     if (m_taking->earlier)
         m_db.exec(QString::fromLatin1(LeaveEntry).arg(m_taking->number).arg(QStringLiteral("AND MessageRowId NOT IN (SELECT MessageRowId FROM temp.Taken WHERE MessageRowId IS NOT NULL)")));

@@ -81,11 +81,11 @@ public:
     // The same take in steps, while the backup is imported (ConcurrentTake), all of it one transaction
     // of the catalog:
     // - beginTake;
-    // - takeRows with the rows as the store's writer adds them, in order: hashes them, and keeps the
-    //   values of those whose version the catalog lacks;
-    // - rowsEnded once the last rows are in (or else finishTake does it): finds the rows' versions, adds
-    //   the new ones, puts the entry into the runs of the versions it holds and out of those it no
-    //   longer holds;
+    // - takeRows with the rows as the store's writer adds them, in order: hashes them, and adds the
+    //   versions the catalog lacks;
+    // - rowsEnded once the last rows are in (or else finishTake does it): finds the rows' versions, makes
+    //   the new ones' search rows, puts the entry into the runs of the versions it holds and out of those
+    //   it no longer holds;
     // - finishTake with the store the rows went to, the number of rows and the last row id handed over:
     //   the entry's details, and the commit. It returns the entry's number, or 0 when the store does not
     //   hold those rows (a batch it could not keep): nothing is taken in then.
@@ -121,6 +121,8 @@ private:
     std::vector<BackupEntry> entriesWhere(const QString& condition, const QVariantList& params);
     // The entry's row and its owners, inside the caller's transaction.
     void removeDetails(qint64 number);
+    // The row id of the catalog's newest version.
+    qint64 newestVersion();
     // The entry's details from the attached store `taken`, the versions it no longer holds left, the
     // transaction committed. Returns the entry's number; 0 (and nothing done) when handed (the rows
     // handed over and the last row id) is not what the store holds.
