@@ -145,10 +145,8 @@ private:
             m_parsed.emplace(m_zone);
             m_reader.emplace([this](QByteArrayView text) {
                 // A store that cannot be written ends the import; what was stored before stays.
-                if (!m_storeFailure) {
-                    m_parsed->add(text, m_reader->recordCount());
+                if (!m_storeFailure && m_parsed->add(text, m_reader->recordCount()))
                     storeParsed(false);
-                }
                 return !m_storeFailure;
             }, m_progress, size);
         }, [&](const Failure& f) { keep(f); });

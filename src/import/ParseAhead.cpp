@@ -29,7 +29,7 @@ ParseAhead::~ParseAhead()
     m_thread.join();
 }
 
-void ParseAhead::add(QByteArrayView text, int record)
+bool ParseAhead::add(QByteArrayView text, int record)
 {
     if (!m_filling) {
         m_filling = std::make_unique<Batch>();
@@ -39,8 +39,10 @@ void ParseAhead::add(QByteArrayView text, int record)
     m_filling->texts.append(text);
     m_filling->ends.push_back(m_filling->texts.size());
     m_filling->records.push_back(record);
-    if (m_filling->ends.size() >= TextsPerBatch || m_filling->texts.size() >= BytesPerBatch)
-        submit();
+    if (m_filling->ends.size() < TextsPerBatch && m_filling->texts.size() < BytesPerBatch)
+        return false;
+    submit();
+    return true;
 }
 
 void ParseAhead::submit()

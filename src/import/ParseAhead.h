@@ -29,8 +29,9 @@ public:
     ParseAhead(const ParseAhead&) = delete;
     ParseAhead& operator=(const ParseAhead&) = delete;
 
-    // A message text (copied) and the number of the dump record it came from.
-    void add(QByteArrayView text, int record);
+    // A message text (copied) and the number of the dump record it came from. True when it completed a
+    // batch, which went to the thread: the moment to deliver what is done.
+    bool add(QByteArrayView text, int record);
     // Each text's row (none when the text is no message to store) with its record, in the order the
     // texts came, to take. With all, every text added so far; otherwise the rows made so far, waiting
     // only while too many texts are still to be read. What went wrong reading a text is thrown here, at

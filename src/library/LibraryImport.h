@@ -18,9 +18,9 @@ namespace dw {
 struct AppContext;
 struct MainFormState;
 
-// The documented import (importBackup), then, when it read records, the backup taken into the
-// library of the data folder. A library that cannot take it leaves the import as it is and says why
-// in libraryProblem.
+// The documented import (importBackup), with the backup taken into the library of the data folder
+// while it runs (ConcurrentTake), kept when the import read records. A library that cannot take it
+// leaves the import as it is and says why in libraryProblem.
 ImportOutcome importIntoLibrary(AppContext& ctx, MainFormState& form, const QString& tarPath, DumpProgress* progress,
                                 const QTimeZone& zone, QString& libraryProblem);
 
